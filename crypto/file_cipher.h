@@ -1,0 +1,46 @@
+#pragma once
+// The whole-file container: a 25-byte header, then AES-256-CBC chunks that each
+// restart at the zero vector. Seals and unseals a file in place through path + ".enc".
+#include <cstdint>
+#include <string>
+
+#include "crypto/password_digest.h"
+
+enum {
+    FC_OK = 0,
+    FC_SOURCE_ERROR = 1,
+    FC_DEST_ERROR = 2,
+    FC_LOW_MEMORY = 3,
+    FC_ALREADY_ENCRYPTED = 5,
+    FC_NOT_ENCRYPTED = 6,
+    FC_CIPHER_ERROR = 7,
+    FC_ALLOC_ERROR = 8,
+    FC_SIGNATURE_MISMATCH = 9,
+    FC_AMBIGUOUS_LENGTH = 10,    // see EncryptFile
+    FC_MALFORMED = 11,           // a header or body the encryptor never writes
+    FC_WRITE_ERROR = 12,         // the temporary file could not be fully written or flushed
+    FC_REPLACE_ERROR = 13        // the finished file could not take the source's name
+};
+
+const int SIGNATURE_LENGTH = 19;
+const int CONTAINER_HEADER_SIZE = 25;
+const int CHUNK_SIZE_KB = 175;  // 179200 bytes, the size every stored file uses
+
+class CFileCipher {
+public:
+    CFileCipher();
+    virtual ~CFileCipher();
+
+    void SetChunkSizeKB(int kb);
+    // `trailer` is written after the body inside the temporary file, so it replaces
+    // the source in the same step as the container.
+    int EncryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
+                    const std::string& trailer = std::string());
+    // Unseals the first `bodyEnd` bytes of path (-1: all of it) in place.
+    int DecryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
+                    int64_t bodyEnd = -1);
+    // 19 decimal digits, or empty when the file does not start like a container.
+    std::string ReadSignature(const std::string& path);
+    std::string PasswordTag(const std::string& password);
+    int CheckMemory() const;
+};

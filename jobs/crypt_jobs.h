@@ -1,0 +1,70 @@
+#pragma once
+// The file jobs, batches, result lists and saved logs: the portable base of the main window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crypto/file_cipher.h"
+#include "jobs/job_view.h"
+#include "platform/fs.h"
+
+const int64_t LARGE_FILE_SIZE = 30485760;
+const char HEAD_MARKER[] = "00110011";
+const int64_t HEAD_SIZE = 768000;
+const int64_t SEALED_HEAD_MAX = 767956;
+const int64_t HEAD_MARKER_OFFSET = 767956;
+const int64_t HEAD_LENGTH_OFFSET = 767964;
+const int64_t HEAD_TAG_OFFSET = 767968;
+const int TAG_LENGTH = 32;
+
+enum SizeClass { SIZE_EMPTY = 0, SIZE_SMALL = 1, SIZE_LARGE = 2, SIZE_UNREADABLE = -1 };
+enum WalkMode { WALK_ENCRYPT = 0, WALK_DECRYPT = 1 };
+
+enum SaveLogResult { SAVE_LOG_OK, SAVE_LOG_SUCCESS_FAILED, SAVE_LOG_FAILURE_FAILED };
+
+class CCryptJobs {
+public:
+    CCryptJobs(IJobView& view, std::string defaultPassword);
+    virtual ~CCryptJobs();
+
+    // A batch: empties both lists, runs the jobs, sets the closing text unless it stopped.
+    void BeginBatch();
+    void RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
+    void EndBatch(WalkMode mode);
+    bool BatchStopped() const { return m_bBatchStopped; }
+
+    void EncryptOneFile(const std::string& path, const std::string& password);
+    void DecryptOneFile(const std::string& path, const std::string& password);
+    bool IsEncryptedFile(const std::string& path);
+    int GetSizeClass(const std::string& path);
+
+    bool HeadEncrypt(const std::string& path, const std::string& password);
+    bool HeadDecrypt(const std::string& path, const std::string& password);
+    std::string UnsealTempPath(const std::string& path) const;
+
+    int SealFile(const std::string& path, const std::string& password, bool isTemporary);
+    int UnsealFile(const std::string& path, const std::string& password);
+    int UnsealCopy(const std::string& sourcePath, const std::string& copyPath, const std::string& password);
+    void SetSignatureDigits(std::string& text);
+    platform::FileTimes SaveFileTimes(const std::string& path);
+    void RestoreFileTimes(const std::string& path, const platform::FileTimes& times);
+    static std::string SealResultText(int code, bool afterDecryption);
+
+    void WalkFolder(const std::string& folder, WalkMode mode, const std::string& password);
+
+    void AddSuccessLine(const std::string& line);
+    void AddFailureLine(const std::string& line);
+    void UpdateListExtent(ListId list, const std::string& line);
+
+    // Writes N + "_Suc" and N + "_Fail": each list's lines, each followed by CR LF.
+    SaveLogResult SaveLogs(const std::string& name);
+
+    int m_nSuccessCount = 0;
+    std::string m_strDefaultPassword;
+    int m_signatureDigits[SIGNATURE_LENGTH] = {};
+    std::string m_strSignatureText;
+
+protected:
+    IJobView& m_view;
+    bool m_bBatchStopped = false;
+};

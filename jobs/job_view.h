@@ -1,0 +1,22 @@
+#pragma once
+// What the jobs need of whoever shows them: the window, the terminal, or a test.
+#include <string>
+
+enum ListId { LIST_SUCCESS = 1005, LIST_FAIL = 1006 };
+
+class IJobView {
+public:
+    virtual ~IJobView() = default;
+
+    // A modal message with the application's title, a warning icon and OK.
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void AddListLine(ListId list, const std::string& line) = 0;
+    virtual void ClearList(ListId list) = 0;
+    virtual int ListCount(ListId list) const = 0;
+    virtual std::string ListLine(ListId list, int index) const = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Width in pixels of a line in the window's default font (0 where nothing is drawn).
+    virtual int MeasureLineWidth(const std::string& line) = 0;
+    virtual int ListExtent(ListId list) const = 0;
+    virtual void SetListExtent(ListId list, int pixels) = 0;
+};

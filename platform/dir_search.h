@@ -1,0 +1,31 @@
+#pragma once
+// One directory's entries, in the system's order on Windows and by name bytes elsewhere.
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class DirectorySearch {
+public:
+    DirectorySearch();
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    // Lists the folder; false when it cannot be searched or holds nothing.
+    bool Start(const std::string& folder);
+    // Steps to the next entry; false when there is none.
+    bool Next();
+
+    const std::string& Name() const;
+    std::string Path() const;
+    bool IsFolder() const;
+    bool IsDots() const;   // "." or ".."
+    bool IsLink() const;   // a symbolic link, junction or other reparse point
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets the machine up and runs every test: native, sanitizers, and the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== native"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+echo "== sanitizers"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
+
+echo "== windows under wine"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+source scripts/wine-env.sh
+source scripts/xvfb-env.sh
+ostrilan_wine_prefix
+ctest --preset win32 -j "$jobs"

@@ -1,0 +1,115 @@
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/fs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeUniqueFolder() {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            base / ("ostrilan-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) return candidate.string();
+    }
+    throw std::runtime_error("cannot make a scratch folder");
+}
+
+void MakeWritable(const fs::path& root) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec)) platform::ClearReadOnly(it->path().string());
+    }
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : m_path(MakeUniqueFolder()) {}
+
+ScratchDir::~ScratchDir() {
+    MakeWritable(m_path);
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::string ScratchDir::File(const std::string& name) const { return platform::JoinPath(m_path, name); }
+
+std::string ScratchDir::MakeFolder(const std::string& name) const {
+    const std::string path = File(name);
+    fs::create_directories(path);
+    return path;
+}
+
+std::vector<std::string> ScratchDir::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    Bytes bytes(n);
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i < n; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+Bytes TextBytes(size_t n, uint32_t seed) {
+    static const char* const words[] = {"the ", "file ", "is ", "sealed ", "with ", "a ", "password ",
+                                        "and ", "kept ", "safe\r\n", "large ", "media "};
+    Bytes random = RandomBytes(n / 2 + 16, seed);
+    Bytes bytes;
+    bytes.reserve(n + 16);
+    for (size_t i = 0; bytes.size() < n; ++i) {
+        const char* word = words[random[i % random.size()] % (sizeof words / sizeof words[0])];
+        while (*word && bytes.size() < n) bytes.push_back(static_cast<uint8_t>(*word++));
+    }
+    return bytes;
+}
+
+std::string Hex(const uint8_t* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
