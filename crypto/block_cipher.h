@@ -22,8 +22,10 @@ public:
     // Checks mode, direction, key length code and key, in that order; vector null = zero.
     int Init(int mode, int direction, const uint8_t* key, int keyLengthCode, const uint8_t* vector = nullptr);
     // Encrypts n bytes plus PKCS #7 padding into 16 * (n / 16 + 1) bytes; returns that count.
+    // Every call starts again from the vector given at Init.
     int EncryptPadded(const uint8_t* input, int n, uint8_t* output) const;
     // Decrypts bits / 128 whole blocks, removes no padding; returns the bits processed.
+    // Input and output may be the same buffer.
     int DecryptBlocks(const uint8_t* input, int bits, uint8_t* output) const;
 
     void EncryptBlock(const uint8_t in[16], uint8_t out[16]) const;
@@ -42,5 +44,6 @@ private:
     int m_nDirection = CIPHER_ENCRYPT;
     uint8_t m_vector[16] = {};
     int m_nRounds = 0;
-    uint32_t m_roundKeys[15 * 4] = {};
+    uint32_t m_roundKeys[15 * 4] = {};    // encryption schedule, kept in both directions
+    uint32_t m_decryptKeys[15 * 4] = {};  // reversed, middle rounds through InvMixColumns
 };
