@@ -12,10 +12,14 @@ public:
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-    // Lists the folder; false when it cannot be searched or holds nothing.
+    // Lists the folder (with or without a trailing separator); false when it
+    // cannot be searched or holds nothing. The search then stands before the
+    // first entry:  if (search.Start(folder)) while (search.Next()) { ... }
     bool Start(const std::string& folder);
-    // Steps to the next entry; false when there is none.
+    // Steps onto the next entry; false when there is none left.
     bool Next();
+
+    // The current entry; empty and false when the search is on no entry.
 
     const std::string& Name() const;
     std::string Path() const;

@@ -29,10 +29,12 @@ public:
     int64_t Read(void* buffer, size_t n);
     // Writes all n bytes or fails.
     bool Write(const void* buffer, size_t n);
+    // Positions from the start; false for a negative offset or a closed file.
     bool Seek(int64_t offset);
     bool SeekEnd();
-    int64_t Tell();
-    int64_t Size();
+    int64_t Tell();   // -1 on error
+    int64_t Size();   // -1 on error
+    // Sets the length; the position stays where it was.
     bool Truncate(int64_t length);
     // Data and length on the disk before it returns.
     bool Flush();
@@ -42,6 +44,7 @@ public:
 private:
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+    bool m_append = false;  // Append mode: every write goes to the current end
 #else
     int m_fd = -1;
 #endif

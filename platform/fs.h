@@ -24,7 +24,11 @@ bool IsReadOnly(const std::string& path);
 bool ClearReadOnly(const std::string& path);   // keeps the other attributes
 bool SetReadOnly(const std::string& path);
 
-// Creation, last access and last write, as the platform's 64-bit file times.
+// Creation, last access and last write, as the platform's 64-bit file times:
+// FILETIME ticks (100 ns since 1601) on Windows, nanoseconds since 1970 elsewhere.
+// A zero time is unknown when read and left alone when written. Elsewhere than
+// on Windows the creation time is the birth time where the file system keeps
+// one and can never be written.
 struct FileTimes {
     bool valid = false;
     uint64_t creation = 0;

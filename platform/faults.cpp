@@ -1,0 +1,48 @@
+#include "platform/faults.h"
+
+#include <atomic>
+#include <cstddef>
+
+namespace platform::faults {
+
+namespace {
+
+constexpr size_t OP_COUNT = static_cast<size_t>(Op::Count_);
+
+// Atomics keep the counters sound when two threads read files; unarmed, a call
+// costs one relaxed increment and one relaxed load.
+std::atomic<int> g_calls[OP_COUNT];
+std::atomic<int> g_armedOp{-1};
+std::atomic<int> g_armedNth{0};
+std::atomic<Kind> g_armedKind{Kind::None};
+
+void ResetCounts() {
+    for (auto& calls : g_calls) calls.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void Arm(Op op, int nth, Kind kind) {
+    g_armedOp.store(-1);
+    ResetCounts();
+    g_armedNth.store(nth);
+    g_armedKind.store(kind);
+    g_armedOp.store(static_cast<int>(op));
+}
+
+void Disarm() {
+    g_armedOp.store(-1);
+    g_armedKind.store(Kind::None);
+    ResetCounts();
+}
+
+int Calls(Op op) { return g_calls[static_cast<size_t>(op)].load(std::memory_order_relaxed); }
+
+Kind Check(Op op) {
+    const int index = static_cast<int>(op);
+    const int call = g_calls[index].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (g_armedOp.load(std::memory_order_relaxed) != index) return Kind::None;
+    return call == g_armedNth.load() ? g_armedKind.load() : Kind::None;
+}
+
+}  // namespace platform::faults

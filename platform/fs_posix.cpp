@@ -1,0 +1,219 @@
+#include "platform/fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/os_error.h"
+
+namespace platform {
+
+const char PATH_SEPARATOR = '/';
+
+namespace {
+
+constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr size_t COPY_CHUNK = 1 << 20;
+constexpr uint64_t NS_PER_SECOND = 1000000000ull;
+
+bool Stat(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+
+// A descriptor that closes itself, keeping the error code of whatever failed before.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd < 0) return;
+        const int saved = errno;
+        ::close(m_fd);
+        errno = saved;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* bytes, size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, bytes, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) detail::SetNoSpaceError();
+            return false;
+        }
+        bytes += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool CopyContents(int from, int to) {
+    std::vector<char> buffer(COPY_CHUNK);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Makes a finished rename survive a crash. Some file systems cannot sync a
+// folder; the rename itself has happened either way, so this is best effort.
+void SyncFolder(const std::string& folder) {
+    const int saved = errno;
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+    errno = saved;
+}
+
+bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
+    if (faults::Check(faults::Op::SetAttributes) == faults::Kind::Fail) {
+        detail::SetIoError();
+        return false;
+    }
+    struct stat info;
+    if (!Stat(path, info)) return false;
+    return ::chmod(path.c_str(), change(info.st_mode & 07777)) == 0;
+}
+
+uint64_t Nanoseconds(const struct statx_timestamp& t) {
+    return static_cast<uint64_t>(t.tv_sec) * NS_PER_SECOND + t.tv_nsec;
+}
+
+struct timespec Timespec(uint64_t ns) {
+    struct timespec t;
+    if (ns == 0) {
+        t.tv_sec = 0;
+        t.tv_nsec = UTIME_OMIT;
+        return t;
+    }
+    t.tv_sec = static_cast<time_t>(ns / NS_PER_SECOND);
+    t.tv_nsec = static_cast<long>(ns % NS_PER_SECOND);
+    return t;
+}
+
+}  // namespace
+
+bool EndsWithSeparator(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return Stat(path, info);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return Stat(path, info) && S_ISDIR(info.st_mode);
+}
+
+int64_t FileLength(const std::string& path) {
+    struct stat info;
+    if (!Stat(path, info)) return -1;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return info.st_size;
+}
+
+bool RemoveFile(const std::string& path) {
+    if (faults::Check(faults::Op::Remove) == faults::Kind::Fail) {
+        detail::SetIoError();
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    if (faults::Check(faults::Op::Rename) == faults::Kind::Fail) {
+        detail::SetIoError();
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    SyncFolder(FolderOf(to));
+    return true;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+    if (faults::Check(faults::Op::Copy) == faults::Kind::Fail) {
+        detail::SetIoError();
+        return false;
+    }
+    Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.Get() < 0) return false;
+    struct stat info;
+    if (::fstat(source.Get(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    Descriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777));
+    if (target.Get() < 0) return false;
+    if (!CopyContents(source.Get(), target.Get())) return false;
+    if (::fsync(target.Get()) != 0) return false;
+    // The copy takes the source's permissions, read-only included, as a copy does on Windows.
+    if (::fchmod(target.Get(), info.st_mode & 07777) != 0) return false;
+    return target.Close();
+}
+
+bool IsReadOnly(const std::string& path) {
+    struct stat info;
+    return Stat(path, info) && (info.st_mode & S_IWUSR) == 0;
+}
+
+bool ClearReadOnly(const std::string& path) {
+    return SetMode(path, [](mode_t mode) -> mode_t { return mode | S_IWUSR; });
+}
+
+bool SetReadOnly(const std::string& path) {
+    return SetMode(path, [](mode_t mode) -> mode_t { return mode & ~ANY_WRITE; });
+}
+
+FileTimes ReadFileTimes(const std::string& path) {
+    FileTimes times;
+    struct statx info;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) return times;
+    times.valid = true;
+    times.creation = (info.stx_mask & STATX_BTIME) ? Nanoseconds(info.stx_btime) : 0;
+    times.lastAccess = Nanoseconds(info.stx_atime);
+    times.lastWrite = Nanoseconds(info.stx_mtime);
+    return times;
+}
+
+bool WriteFileTimes(const std::string& path, const FileTimes& times) {
+    if (faults::Check(faults::Op::SetTimes) == faults::Kind::Fail) {
+        detail::SetIoError();
+        return false;
+    }
+    if (!times.valid) {
+        detail::SetInvalidArgumentError();
+        return false;
+    }
+    const struct timespec accessAndWrite[2] = {Timespec(times.lastAccess), Timespec(times.lastWrite)};
+    return ::utimensat(AT_FDCWD, path.c_str(), accessAndWrite, 0) == 0;
+}
+
+bool KeepsCreationTime(const std::string&) { return false; }
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "platform/system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace platform {
+
+namespace {
+
+uint64_t MemAvailableFromProc() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        uint64_t kib = 0;
+        if (fields >> key >> kib && key == "MemAvailable:") return kib * 1024;
+    }
+    return 0;
+}
+
+uint64_t AvailablePagesBytes() {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages < 0 || pageSize < 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// strerror_r comes in a GNU and an XSI flavour; take the text from either.
+[[maybe_unused]] const char* ErrorMessage(const char* gnuResult, const char*) { return gnuResult; }
+[[maybe_unused]] const char* ErrorMessage(int xsiResult, const char* buffer) { return xsiResult == 0 ? buffer : ""; }
+
+}  // namespace
+
+namespace detail {
+
+void SetIoError() { errno = EIO; }
+void SetNoSpaceError() { errno = ENOSPC; }
+void SetInvalidArgumentError() { errno = EINVAL; }
+
+}  // namespace detail
+
+uint64_t AvailablePhysicalMemory() {
+    const uint64_t available = MemAvailableFromProc();
+    return available != 0 ? available : AvailablePagesBytes();
+}
+
+std::string LocalTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (::localtime_r(&now, &local) == nullptr) return std::string();
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+std::string ProgramFolder() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string();
+        if (static_cast<size_t>(length) < buffer.size()) {
+            const std::string program(buffer.data(), static_cast<size_t>(length));
+            const size_t slash = program.find_last_of('/');
+            return slash == 0 ? std::string("/") : program.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+unsigned LastErrorCode() { return static_cast<unsigned>(errno); }
+
+std::string ErrorText(unsigned code) {
+    char buffer[256] = {};
+    return ErrorMessage(::strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/system.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/ansi_path_win.h"
+#include "platform/os_error.h"
+
+namespace platform {
+
+namespace detail {
+
+void SetIoError() { SetLastError(ERROR_IO_DEVICE); }
+void SetNoSpaceError() { SetLastError(ERROR_DISK_FULL); }
+void SetInvalidArgumentError() { SetLastError(ERROR_INVALID_PARAMETER); }
+
+}  // namespace detail
+
+uint64_t AvailablePhysicalMemory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
+}
+
+std::string LocalTimeStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
+}
+
+std::string ProgramFolder() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return std::string();
+        if (length < buffer.size()) {
+            const std::string program(buffer.data(), length);
+            const size_t separator = detail::LastSeparator(program);
+            return separator == std::string::npos ? std::string() : program.substr(0, separator);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+unsigned LastErrorCode() { return GetLastError(); }
+
+std::string ErrorText(unsigned code) {
+    char* message = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&message), 0, nullptr);
+    if (length == 0 || message == nullptr) return std::string();
+    std::string text(message, length);
+    LocalFree(message);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+}  // namespace platform
