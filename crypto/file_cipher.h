@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/block_cipher.h"
 #include "crypto/password_digest.h"
+
+namespace platform {
+class File;
+}
 
 enum {
     FC_OK = 0,
@@ -31,7 +36,10 @@ public:
     CFileCipher();
     virtual ~CFileCipher();
 
+    // Sizes outside 1 .. 65536 KiB are ignored.
     void SetChunkSizeKB(int kb);
+    // A plain file whose length is a non-zero multiple of the chunk size and whose last
+    // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
     // `trailer` is written after the body inside the temporary file, so it replaces
     // the source in the same step as the container.
     int EncryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
@@ -43,4 +51,17 @@ public:
     std::string ReadSignature(const std::string& path);
     std::string PasswordTag(const std::string& password);
     int CheckMemory() const;
+
+private:
+    int ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH]);
+    bool EndsLikePadding(platform::File& source, int64_t length);
+    int SealBody(platform::File& source, int64_t length, platform::File& target, const std::string& password);
+    int UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
+                   const std::string& password);
+    int64_t RunBytes(int64_t length) const;
+
+    int m_nChunkSize;
+    CPasswordDigest m_digest;
+    int m_padTens = 0;   // pad digits of the last header probed
+    int m_padUnits = 0;
 };

@@ -43,7 +43,8 @@ public:
     bool WriteBuffer(const void* bytes, size_t count) override;
     bool WriteString(const std::string& text) override;
     int ReadBuffer(void* buffer, unsigned count) override;
-    // The whole content; refuses (false) content longer than the limit set below.
+    // The whole content; refuses (false) content longer than the limit set below, an empty
+    // file, and a stream that is truncated or damaged.
     bool ReadAll(std::unique_ptr<uint8_t[]>& buffer, size_t& length) override;
     bool ReadAllText(std::unique_ptr<char[]>& buffer);
     bool Flush(int flushMode);
@@ -54,6 +55,9 @@ public:
     void SetReadLimit(size_t bytes) { m_nReadLimit = bytes; }
 
 private:
+    // Reads everything into one buffer with `extra` spare bytes after the data.
+    bool ReadWhole(size_t extra, std::unique_ptr<uint8_t[]>& buffer, size_t& length);
+
     void* m_handle = nullptr;   // zlib's gzFile
     int64_t m_nFileLength = 0;
     size_t m_nReadLimit = SIZE_MAX;

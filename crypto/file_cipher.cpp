@@ -1,0 +1,255 @@
+#include "crypto/file_cipher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+namespace {
+
+const int DEFAULT_CHUNK_SIZE = 65 * 1024;
+const int MAX_CHUNK_SIZE_KB = 65536;
+// Files move through the cipher several chunks per read and write; memory stays near 3 MB.
+const int64_t RUN_CHUNKS = 8;
+const int BLOCK = 16;
+const int MAGIC_OFFSET = 21;
+const int PAD_TENS_OFFSET = 19;
+const int PAD_UNITS_OFFSET = 20;
+const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
+const char TEMP_SUFFIX[] = ".enc";
+
+bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
+
+using Buffer = std::unique_ptr<uint8_t[]>;
+
+Buffer Allocate(int64_t bytes) { return Buffer(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]); }
+
+// Seals `count` plain bytes: whole chunks, the last one possibly partial (then padded).
+// Returns the sealed byte count, or -1 when the cipher refuses. `sealed` holds count + 16.
+int64_t SealChunks(const CBlockCipher& cipher, int64_t chunk, const uint8_t* plain, int64_t count, uint8_t* sealed) {
+    int64_t written = 0;
+    for (int64_t offset = 0; offset < count; offset += chunk) {
+        const int64_t length = std::min(chunk, count - offset);
+        const int result = cipher.EncryptPadded(plain + offset, static_cast<int>(length), sealed + offset);
+        if (result < 0) return -1;
+        // A full chunk is stored without the padding block; the next chunk overwrites it.
+        written = offset + (length == chunk ? chunk : result);
+    }
+    return written;
+}
+
+// Unseals `count` body bytes cut at chunk boundaries. Returns false when the cipher refuses.
+bool UnsealChunks(const CBlockCipher& cipher, int64_t chunk, const uint8_t* body, int64_t count, uint8_t* plain) {
+    for (int64_t offset = 0; offset < count; offset += chunk) {
+        const int64_t length = std::min(chunk, count - offset);
+        if (cipher.DecryptBlocks(body + offset, static_cast<int>(8 * length), plain + offset) < 0) return false;
+    }
+    return true;
+}
+
+bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
+    return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
+}
+
+// The file beside the source that becomes it; removed unless it took the source's place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
+    ~TemporaryFile() {
+        m_file.Close();
+        if (m_bCreated && !m_bKept) platform::RemoveFile(m_path);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool Create() { return m_bCreated = m_file.Open(m_path, platform::OpenMode::Create); }
+    platform::File& File() { return m_file; }
+    // Data on the disk and the handle closed, so the file can replace the source.
+    bool Finish() { return m_file.Flush() && m_file.Close(); }
+    bool ReplaceSource(const std::string& source) { return m_bKept = platform::RenameOver(m_path, source); }
+
+private:
+    std::string m_path;
+    platform::File m_file;
+    bool m_bCreated = false;
+    bool m_bKept = false;
+};
+
+}  // namespace
+
+CFileCipher::CFileCipher() : m_nChunkSize(DEFAULT_CHUNK_SIZE) {}
+
+CFileCipher::~CFileCipher() = default;
+
+void CFileCipher::SetChunkSizeKB(int kb) {
+    if (kb >= 1 && kb <= MAX_CHUNK_SIZE_KB) m_nChunkSize = kb * 1024;
+}
+
+int CFileCipher::CheckMemory() const {
+    const uint64_t needed = 2 * static_cast<uint64_t>(m_nChunkSize) + BLOCK;
+    return needed >= platform::AvailablePhysicalMemory() ? FC_LOW_MEMORY : FC_OK;
+}
+
+std::string CFileCipher::PasswordTag(const std::string& password) { return m_digest.MakeTag(password); }
+
+int64_t CFileCipher::RunBytes(int64_t length) const {
+    return std::max<int64_t>(1, std::min(length, RUN_CHUNKS * m_nChunkSize));
+}
+
+// Answers FC_ALREADY_ENCRYPTED, FC_NOT_ENCRYPTED or FC_SIGNATURE_MISMATCH from the first bytes.
+int CFileCipher::ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH]) {
+    uint8_t bytes[CONTAINER_HEADER_SIZE];
+    const int64_t wanted = std::min<int64_t>(length, CONTAINER_HEADER_SIZE);
+    if (!source.Seek(0) || source.Read(bytes, static_cast<size_t>(wanted)) != wanted) return FC_SOURCE_ERROR;
+    // Positions past the end match no field, so a short file is never a container.
+    if (wanted < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
+    if (std::any_of(bytes, bytes + CONTAINER_HEADER_SIZE, IsAsciiLetter)) return FC_NOT_ENCRYPTED;
+    if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
+    for (int i = 0; i < SIGNATURE_LENGTH; ++i)
+        if (bytes[i] != signature[i]) return FC_SIGNATURE_MISMATCH;
+    m_padTens = bytes[PAD_TENS_OFFSET];
+    m_padUnits = bytes[PAD_UNITS_OFFSET];
+    return FC_ALREADY_ENCRYPTED;
+}
+
+bool CFileCipher::EndsLikePadding(platform::File& source, int64_t length) {
+    uint8_t tail[BLOCK];
+    return source.Seek(length - BLOCK) && source.Read(tail, BLOCK) == BLOCK && AllBytesEqual(tail, BLOCK, BLOCK);
+}
+
+int CFileCipher::EncryptFile(const std::string& path, const std::string& password,
+                             const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
+    if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    platform::File source;
+    if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
+    const int64_t length = source.Size();
+    if (length < 0) return FC_SOURCE_ERROR;
+
+    const int probe = ProbeHeader(source, length, signature);
+    if (probe == FC_SOURCE_ERROR) return FC_SOURCE_ERROR;
+    if (probe != FC_NOT_ENCRYPTED) return FC_ALREADY_ENCRYPTED;
+    // A stored value outside 0..9 could never be recognised or unsealed again.
+    if (!std::all_of(signature, signature + SIGNATURE_LENGTH, [](int v) { return v >= 0 && v <= 9; }))
+        return FC_MALFORMED;
+    if (length > 0 && length % m_nChunkSize == 0 && EndsLikePadding(source, length)) return FC_AMBIGUOUS_LENGTH;
+
+    const int pad = BLOCK - static_cast<int>(length % BLOCK);
+    uint8_t header[CONTAINER_HEADER_SIZE];
+    for (int i = 0; i < SIGNATURE_LENGTH; ++i) header[i] = static_cast<uint8_t>(signature[i]);
+    header[PAD_TENS_OFFSET] = static_cast<uint8_t>(pad / 10);
+    header[PAD_UNITS_OFFSET] = static_cast<uint8_t>(pad % 10);
+    std::memcpy(header + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC);
+
+    TemporaryFile temp(path + TEMP_SUFFIX);
+    if (!temp.Create()) return FC_DEST_ERROR;
+    if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
+    const int sealed = SealBody(source, length, temp.File(), password);
+    if (sealed != FC_OK) return sealed;
+    if (!trailer.empty() && !temp.File().Write(trailer.data(), trailer.size())) return FC_WRITE_ERROR;
+    if (!temp.Finish()) return FC_WRITE_ERROR;
+    source.Close();
+    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+}
+
+int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
+                          const std::string& password) {
+    const std::string key = PasswordTag(password);
+    CBlockCipher cipher;
+    if (cipher.Init(CIPHER_CBC, CIPHER_ENCRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) !=
+        CIPHER_OK)
+        return FC_CIPHER_ERROR;
+
+    const int64_t runBytes = RunBytes(length);
+    Buffer plain = Allocate(runBytes);
+    Buffer sealed = Allocate(runBytes + BLOCK);
+    if (!plain || !sealed) return FC_ALLOC_ERROR;
+
+    if (!source.Seek(0)) return FC_SOURCE_ERROR;
+    for (int64_t done = 0; done < length;) {
+        const int64_t count = std::min(runBytes, length - done);
+        if (source.Read(plain.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
+        const int64_t sealedCount = SealChunks(cipher, m_nChunkSize, plain.get(), count, sealed.get());
+        if (sealedCount < 0) return FC_CIPHER_ERROR;
+        if (!target.Write(sealed.get(), static_cast<size_t>(sealedCount))) return FC_WRITE_ERROR;
+        done += count;
+    }
+    return FC_OK;
+}
+
+int CFileCipher::DecryptFile(const std::string& path, const std::string& password,
+                             const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
+    if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    platform::File source;
+    if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
+    const int64_t fileLength = source.Size();
+    if (fileLength < 0) return FC_SOURCE_ERROR;
+    if (bodyEnd > fileLength) return FC_MALFORMED;
+    const int64_t length = bodyEnd < 0 ? fileLength : bodyEnd;
+
+    const int probe = ProbeHeader(source, length, signature);
+    if (probe != FC_ALREADY_ENCRYPTED) return probe;
+    const int pad = m_padTens * 10 + m_padUnits;
+    const int64_t bodyLength = length - CONTAINER_HEADER_SIZE;
+    // The encryptor writes P in 1..16, whole blocks, and P = 16 for an empty file.
+    const bool validPad = m_padTens <= 1 && m_padUnits <= 9 && pad >= 1 && pad <= BLOCK;
+    if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
+
+    TemporaryFile temp(path + TEMP_SUFFIX);
+    if (!temp.Create()) return FC_DEST_ERROR;
+    const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
+    if (unsealed != FC_OK) return unsealed;
+    if (!temp.Finish()) return FC_WRITE_ERROR;
+    source.Close();
+    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+}
+
+int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
+                            const std::string& password) {
+    const std::string key = PasswordTag(password);
+    CBlockCipher cipher;
+    if (cipher.Init(CIPHER_CBC, CIPHER_DECRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) !=
+        CIPHER_OK)
+        return FC_CIPHER_ERROR;
+
+    const int64_t runBytes = RunBytes(bodyLength);
+    Buffer body = Allocate(runBytes);
+    Buffer plain = Allocate(runBytes);
+    if (!body || !plain) return FC_ALLOC_ERROR;
+
+    // A partial last chunk, or P < 16, always carries padding. A body of whole chunks with
+    // P = 16 carries it only when the plain length was 16 short of a chunk boundary, and then
+    // the last 16 plain bytes are sixteen 0x10 bytes (the encryptor refuses the other such files).
+    const bool paddingRequired = bodyLength % m_nChunkSize != 0 || pad < BLOCK;
+    if (!source.Seek(CONTAINER_HEADER_SIZE)) return FC_SOURCE_ERROR;
+    for (int64_t done = 0; done < bodyLength;) {
+        const int64_t count = std::min(runBytes, bodyLength - done);
+        if (source.Read(body.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
+        if (!UnsealChunks(cipher, m_nChunkSize, body.get(), count, plain.get())) return FC_CIPHER_ERROR;
+        done += count;
+        int64_t keep = count;
+        if (done == bodyLength) {
+            const bool padded = AllBytesEqual(plain.get() + count - pad, pad, pad);
+            if (paddingRequired && !padded) return FC_MALFORMED;
+            if (padded) keep -= pad;
+        }
+        if (!target.Write(plain.get(), static_cast<size_t>(keep))) return FC_WRITE_ERROR;
+    }
+    return FC_OK;
+}
+
+std::string CFileCipher::ReadSignature(const std::string& path) {
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Read)) return std::string();
+    uint8_t bytes[SIGNATURE_LENGTH];
+    if (file.Read(bytes, SIGNATURE_LENGTH) != SIGNATURE_LENGTH) return std::string();
+    std::string text;
+    for (uint8_t value : bytes) {
+        if (IsAsciiLetter(value) || value > 100) return std::string();
+        text += std::to_string(value);
+    }
+    return text;
+}
