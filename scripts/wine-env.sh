@@ -6,21 +6,25 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=zh_CN.UTF-8
 
+# Makes the prefix when it is missing, then starts one persistent wineserver and Wine's
+# services with quiet standard handles, so no Wine process holds a caller's pipe open.
 ostrilan_wine_prefix() {
   mkdir -p "$WINEPREFIX"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.ostrilan-ready" ]; then
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-    local reg="HKCU\\Software\\Wine\\Fonts\\Replacements"
-    wine reg add "$reg" /v "宋体" /d "WenQuanYi Zen Hei Sharp" /f >/dev/null 2>&1
-    wine reg add "$reg" /v "SimSun" /d "WenQuanYi Zen Hei Sharp" /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.ostrilan-ready"
-  fi
-  flock -u 9
-  exec 9>&-
-  # One wineserver for the whole run, so each test does not pay its start.
-  wineserver -p >/dev/null 2>&1 || true
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.ostrilan-ready" ]; then
+      wineboot -i </dev/null >/dev/null 2>&1 || true
+      local reg="HKCU\\Software\\Wine\\Fonts\\Replacements"
+      wine reg add "$reg" /v "宋体" /d "WenQuanYi Zen Hei Sharp" /f </dev/null >/dev/null 2>&1
+      wine reg add "$reg" /v "SimSun" /d "WenQuanYi Zen Hei Sharp" /f </dev/null >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.ostrilan-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+ostrilan_wine_stop() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
 }
