@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/job_texts.h"
 #include "jobs/job_view.h"
 #include "platform/fs.h"
 
@@ -30,6 +31,8 @@ public:
     // A batch: empties both lists, runs the jobs, sets the closing text unless it stopped.
     void BeginBatch();
     void RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
+    // Files as file jobs, folders walked, in the order given.
+    void RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     void EndBatch(WalkMode mode);
     bool BatchStopped() const { return m_bBatchStopped; }
 
@@ -43,7 +46,8 @@ public:
     std::string UnsealTempPath(const std::string& path) const;
 
     int SealFile(const std::string& path, const std::string& password, bool isTemporary);
-    int UnsealFile(const std::string& path, const std::string& password);
+    // bodyEnd: unseal only the file's first bodyEnd bytes (the container without its tag); -1 all.
+    int UnsealFile(const std::string& path, const std::string& password, int64_t bodyEnd = -1);
     int UnsealCopy(const std::string& sourcePath, const std::string& copyPath, const std::string& password);
     void SetSignatureDigits(std::string& text);
     platform::FileTimes SaveFileTimes(const std::string& path);
@@ -58,6 +62,16 @@ public:
 
     // Writes N + "_Suc" and N + "_Fail": each list's lines, each followed by CR LF.
     SaveLogResult SaveLogs(const std::string& name);
+    // The message to show for a failed save; empty for SAVE_LOG_OK.
+    static std::string SaveLogMessage(SaveLogResult result);
+
+    static std::string PasswordTag(const std::string& password);
+
+    // Where the head jobs keep their temporary files and journal; the program's folder by default.
+    void SetProgramFolder(const std::string& folder) { m_strProgramFolder = folder; }
+    const std::string& ProgramFolder() const { return m_strProgramFolder; }
+    // Puts back a head that an interrupted job was writing; false when a journal stays pending.
+    bool CompletePendingJournal();
 
     int m_nSuccessCount = 0;
     std::string m_strDefaultPassword;
@@ -67,4 +81,16 @@ public:
 protected:
     IJobView& m_view;
     bool m_bBatchStopped = false;
+
+private:
+    const std::string& PasswordOrDefault(const std::string& password) const;
+    std::string TempPath(const char* name) const;
+    void StopBatch(const std::string& path, unsigned errorCode);
+    bool CheckPasswordTag(const std::string& path, int64_t offset, const std::string& tag);
+    void DecryptContainer(const std::string& path, const std::string& password, const std::string& tag);
+    bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
+                   const platform::FileTimes& times);
+
+    std::string m_strProgramFolder;
+    unsigned m_nSizeErrorCode = 0;
 };

@@ -1,0 +1,60 @@
+#include "jobs/crypt_jobs.h"
+
+#include <utility>
+
+#include "jobs/job_cipher.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
+    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view), m_strProgramFolder(platform::ProgramFolder()) {}
+
+CCryptJobs::~CCryptJobs() = default;
+
+void CCryptJobs::BeginBatch() {
+    m_bBatchStopped = false;
+    m_nSuccessCount = 0;
+    m_view.ClearList(LIST_SUCCESS);
+    m_view.ClearList(LIST_FAIL);
+}
+
+void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
+    for (const std::string& path : paths) {
+        if (m_bBatchStopped) return;
+        if (mode == WALK_ENCRYPT)
+            EncryptOneFile(path, password);
+        else
+            DecryptOneFile(path, password);
+    }
+}
+
+void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
+    for (const std::string& path : paths) {
+        if (m_bBatchStopped) return;
+        if (platform::IsFolder(path))
+            WalkFolder(path, mode, password);
+        else
+            RunFiles({path}, mode, password);
+    }
+}
+
+void CCryptJobs::EndBatch(WalkMode mode) {
+    if (m_bBatchStopped) return;
+    m_view.SetStatusText(mode == WALK_ENCRYPT ? CLOSING_TEXT_ENCRYPT : CLOSING_TEXT_DECRYPT);
+}
+
+void CCryptJobs::StopBatch(const std::string& path, unsigned errorCode) {
+    m_view.ShowMessage(path + ": " + platform::ErrorText(errorCode));
+    m_bBatchStopped = true;
+}
+
+const std::string& CCryptJobs::PasswordOrDefault(const std::string& password) const {
+    return password.empty() ? m_strDefaultPassword : password;
+}
+
+std::string CCryptJobs::TempPath(const char* name) const { return platform::JoinPath(m_strProgramFolder, name); }
+
+std::string CCryptJobs::PasswordTag(const std::string& password) {
+    CJobCipher cipher;
+    return cipher.PasswordTag(password);
+}

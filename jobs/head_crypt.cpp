@@ -1,0 +1,169 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gz/gz_file.h"
+#include "jobs/crypt_jobs.h"
+#include "jobs/head_journal.h"
+#include "jobs/le_bytes.h"
+#include "jobs/temp_files.h"
+#include "platform/file.h"
+
+namespace {
+
+using Buffer = std::vector<uint8_t>;
+
+// The first HEAD_SIZE bytes of a file that has at least that many; a head write never lengthens a file.
+bool ReadHead(const std::string& path, Buffer& head) {
+    platform::File file;
+    return file.Open(path, platform::OpenMode::Read) && file.Size() >= HEAD_SIZE &&
+           file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t n) {
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Create)) return false;
+    const bool written = file.Write(bytes, n);
+    return file.Close() && written;
+}
+
+bool CompressHead(IJobView& view, const std::string& gzPath, const Buffer& head) {
+    CGzFile gz;
+    if (!gz.Open(gzPath, GZ_WRITE)) {
+        view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        return false;
+    }
+    if (!gz.WriteBuffer(head.data(), HEAD_SIZE)) {
+        view.ShowMessage(MSG_TEMP_WRITE_FAILED);
+        gz.Close();
+        return false;
+    }
+    return gz.Close();
+}
+
+// Reads the sealed head back; false (with its message when it is too long) unless it fits.
+bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& sealed, uint32_t& sealedLength) {
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Read)) return false;
+    const int64_t length = file.Size();
+    if (length > SEALED_HEAD_MAX) {
+        view.ShowMessage(MSG_HEAD_TOO_LARGE);
+        return false;
+    }
+    if (length <= 0 || file.Read(sealed.data(), static_cast<size_t>(length)) != length) return false;
+    sealedLength = static_cast<uint32_t>(length);
+    return true;
+}
+
+// The whole gzip content, refused unless it is exactly one head: memory stays bounded.
+bool DecompressHead(IJobView& view, const std::string& gzPath, std::unique_ptr<uint8_t[]>& content) {
+    CGzFile gz;
+    gz.SetReadLimit(HEAD_SIZE);
+    if (!gz.Open(gzPath, GZ_READ)) {
+        view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        gz.Close();
+        return false;
+    }
+    size_t length = 0;
+    const bool read = gz.ReadAll(content, length);
+    const bool closed = gz.Close();
+    return read && closed && length == static_cast<size_t>(HEAD_SIZE);
+}
+
+Buffer BuildEncryptedHead(const Buffer& sealed, uint32_t sealedLength, const std::string& tag) {
+    Buffer head(HEAD_SIZE, 0);
+    std::memcpy(head.data(), sealed.data(), SEALED_HEAD_MAX);
+    std::memcpy(head.data() + HEAD_MARKER_OFFSET, HEAD_MARKER, sizeof HEAD_MARKER - 1);
+    PutLe32(head.data() + HEAD_LENGTH_OFFSET, sealedLength);
+    std::memcpy(head.data() + HEAD_TAG_OFFSET, tag.data(), TAG_LENGTH);
+    return head;
+}
+
+}  // namespace
+
+std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
+    const size_t separator = path.rfind(platform::PATH_SEPARATOR);
+    if (separator == std::string::npos) return std::string();
+    return path.substr(0, separator + 1) + TEMP_UNSEALED_NAME;
+}
+
+bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
+    const std::string& password = PasswordOrDefault(givenPassword);
+    const platform::FileTimes times = SaveFileTimes(path);
+    Buffer original(HEAD_SIZE + 2, 0);
+    if (!ReadHead(path, original)) return false;
+
+    CTempFiles temps;
+    const std::string gzPath = temps.Add(TempPath(TEMP_GZIP_NAME));
+    if (!CompressHead(m_view, gzPath, original)) return false;
+    if (SealFile(gzPath, password, true) != FC_OK) return false;
+    Buffer sealed(SEALED_HEAD_MAX, 0);
+    uint32_t sealedLength = 0;
+    if (!ReadSealedHead(m_view, gzPath, sealed, sealedLength)) return false;
+    const Buffer head = BuildEncryptedHead(sealed, sealedLength, PasswordTag(password));
+    RemoveIfExists(gzPath);
+
+    const bool wasReadOnly = platform::IsReadOnly(path);
+    if (wasReadOnly) platform::ClearReadOnly(path);
+    if (!WriteHead(path, head.data(), original.data(), times)) {
+        if (wasReadOnly) platform::SetReadOnly(path);
+        return false;
+    }
+    RestoreFileTimes(path, times);
+    return true;
+}
+
+bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPassword) {
+    const std::string& password = PasswordOrDefault(givenPassword);
+    const platform::FileTimes times = SaveFileTimes(path);
+    Buffer original(HEAD_SIZE + 2, 0);
+    if (!ReadHead(path, original)) return false;
+    const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
+    if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return false;
+
+    CTempFiles temps;
+    const std::string sealedPath = temps.Add(TempPath(TEMP_UNGZIP_NAME));
+    if (!WriteWholeFile(sealedPath, original.data(), sealedLength)) {
+        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        return false;
+    }
+    const std::string gzPath = temps.Add(UnsealTempPath(sealedPath));
+    if (UnsealCopy(sealedPath, gzPath, password) != FC_OK) return false;
+    std::unique_ptr<uint8_t[]> content;
+    if (!DecompressHead(m_view, gzPath, content)) return false;
+
+    if (!WriteHead(path, content.get(), original.data(), times)) return false;
+    RestoreFileTimes(path, times);
+    return true;
+}
+
+// Overwrites the head in place under a journal, so an interruption at any instant leaves
+// either the old head or, once the journal is gone, the new one.
+bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
+                           const platform::FileTimes& times) {
+    CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
+    // A pending journal is the only way back for some file: never overwrite it.
+    if (journal.Exists() && !journal.CompletePending()) return false;
+    if (!journal.Write(path, original, HEAD_SIZE, times)) {
+        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        return false;
+    }
+    platform::File file;
+    bool written = false;
+    if (file.Open(path, platform::OpenMode::Update)) {
+        written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
+        written = file.Close() && written;
+    }
+    if (written && journal.Remove()) return true;
+    journal.CompletePending();
+    return false;
+}
+
+bool CCryptJobs::CompletePendingJournal() {
+    CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
+    if (!journal.CompletePending()) return false;
+    // What an interrupted head job left holds copies of a head; nothing needs it now.
+    CTempFiles leftovers;
+    for (const char* name : {TEMP_GZIP_NAME, TEMP_UNGZIP_NAME, TEMP_UNSEALED_NAME}) leftovers.Add(TempPath(name));
+    return true;
+}

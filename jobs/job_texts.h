@@ -1,0 +1,42 @@
+#pragma once
+// The texts the jobs produce: result suffixes, messages and closing texts.
+// Kept in one place so the window and the command-line tool never repeat them.
+
+// Result line suffixes.
+const char SUFFIX_ALREADY_ENCRYPTED[] = " -- 已经加密";
+const char SUFFIX_EMPTY_FILE[] = " -- 空文件";
+const char SUFFIX_ENCRYPTED[] = " -- 加密成功";
+const char SUFFIX_ENCRYPT_FAILED[] = " -- 加密失败";
+const char SUFFIX_NOT_ENCRYPTED[] = " -- 未加密";
+const char SUFFIX_HEAD_WRONG_PASSWORD[] = " -- 密码不对!";
+const char SUFFIX_CONTAINER_WRONG_PASSWORD[] = " --- 密码不对!";
+const char SUFFIX_DECRYPTED[] = " -- 解密成功!";
+const char SUFFIX_HEAD_DECRYPT_FAILED[] = " -- 解密失败!";
+const char SUFFIX_RESULT_TEXT[] = " -- ";
+// The file cannot be written in place (read-only, or held open by another program).
+const char SUFFIX_NOT_WRITABLE[] = " -- 文件只读或被占用，无法写入";
+
+const char FOLDER_LINE_PREFIX[] = "-----目录： ";
+const char STATUS_COUNT_PREFIX[] = "正在加密：";
+const char CLOSING_TEXT_ENCRYPT[] = "加密完成";
+const char CLOSING_TEXT_DECRYPT[] = "解密完成";
+
+// Messages.
+const char MSG_TEMP_CREATE_FAILED[] = "创建临时文件失败！";
+const char MSG_TEMP_WRITE_FAILED[] = "临时文件写入失败！";
+const char MSG_HEAD_TOO_LARGE[] = "无法加密，请联系开发商!";
+const char MSG_SAVE_SUCCESS_LOG_FAILED[] = "保存成功日志错误！";
+const char MSG_SAVE_FAILURE_LOG_FAILED[] = "保存失败日志错误！";
+
+// Checks of an entered password.
+const char MSG_PASSWORD_MISMATCH[] = "密码不一致，请重新输入";
+const char MSG_PASSWORD_EMPTY[] = "密码不能为空！";
+const char PROMPT_PASSWORD[] = "请输入密码：";
+const char PROMPT_PASSWORD_AGAIN[] = "请重输密码：";
+
+// Temporary files of a head job, in the program's folder.
+const char TEMP_GZIP_NAME[] = "gzip.txt.gz";
+const char TEMP_UNGZIP_NAME[] = "ungzip.txt.gz";
+const char TEMP_UNSEALED_NAME[] = "_tmp_decryptpic_file_";
+const char HEAD_JOURNAL_NAME[] = "_head_journal_";
+const char ENGINE_TEMP_SUFFIX[] = ".enc";

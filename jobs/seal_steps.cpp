@@ -1,0 +1,98 @@
+#include <cctype>
+
+#include "jobs/crypt_jobs.h"
+#include "jobs/job_cipher.h"
+#include "jobs/temp_files.h"
+#include "platform/system.h"
+
+int CCryptJobs::SealFile(const std::string& path, const std::string& givenPassword, bool isTemporary) {
+    const std::string& password = PasswordOrDefault(givenPassword);
+    const platform::FileTimes times = SaveFileTimes(path);
+    const std::string engineTemp = path + ENGINE_TEMP_SUFFIX;
+    RemoveIfExists(engineTemp);
+    const bool wasReadOnly = platform::IsReadOnly(path);
+    if (wasReadOnly) platform::ClearReadOnly(path);
+    // The run's signature is fixed by its first seal.
+    if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
+    SetSignatureDigits(m_strSignatureText);
+
+    CJobCipher cipher;
+    // The tag is written inside the engine's temporary file, so it lands together with the container.
+    const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
+    const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
+    if (code != FC_OK) {
+        RemoveIfExists(engineTemp);
+        if (wasReadOnly) platform::SetReadOnly(path);
+    }
+    if (!isTemporary) RestoreFileTimes(path, times);
+    return code;
+}
+
+int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPassword, int64_t bodyEnd) {
+    const std::string& password = PasswordOrDefault(givenPassword);
+    CJobCipher cipher;
+    std::string signature = cipher.ReadSignature(path);
+    if (signature.empty()) return FC_NOT_ENCRYPTED;
+    const platform::FileTimes times = SaveFileTimes(path);
+    SetSignatureDigits(signature);
+    const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    if (code != FC_OK) RemoveIfExists(path + ENGINE_TEMP_SUFFIX);
+    RestoreFileTimes(path, times);
+    return code;
+}
+
+int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& copyPath,
+                           const std::string& givenPassword) {
+    const std::string& password = PasswordOrDefault(givenPassword);
+    if (platform::FileExists(copyPath) && !platform::RemoveFile(copyPath)) {
+        const unsigned error = platform::LastErrorCode();
+        m_view.ShowMessage("Move File Fail " + std::to_string(error) + ": " + platform::ErrorText(error));
+    }
+    CJobCipher cipher;
+    std::string signature = cipher.ReadSignature(sourcePath);
+    if (signature.empty()) return FC_NOT_ENCRYPTED;
+    platform::CopyFileOver(sourcePath, copyPath);
+    SetSignatureDigits(signature);
+    const int code = cipher.DecryptFile(copyPath, password, m_signatureDigits);
+    if (code != FC_OK) RemoveIfExists(copyPath + ENGINE_TEMP_SUFFIX);
+    return code;
+}
+
+void CCryptJobs::SetSignatureDigits(std::string& text) {
+    if (text.size() < SIGNATURE_LENGTH) text.append(SIGNATURE_LENGTH - text.size(), '0');
+    for (int i = 0; i < SIGNATURE_LENGTH; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        m_signatureDigits[i] = std::isdigit(c) ? c - '0' : 0;
+    }
+}
+
+platform::FileTimes CCryptJobs::SaveFileTimes(const std::string& path) { return platform::ReadFileTimes(path); }
+
+void CCryptJobs::RestoreFileTimes(const std::string& path, const platform::FileTimes& times) {
+    if (times.valid) platform::WriteFileTimes(path, times);
+}
+
+std::string CCryptJobs::SealResultText(int code, bool afterDecryption) {
+    switch (code) {
+    case FC_OK:
+        return afterDecryption ? "解密成功!        " : "加密成功!        ";
+    case FC_SOURCE_ERROR:
+        return "Source Error      ";
+    case FC_DEST_ERROR:
+        return "Dest Error        ";
+    case FC_LOW_MEMORY:
+        return "Insufficient Memory - Set Smaller ChunkSize!    ";
+    case FC_ALREADY_ENCRYPTED:
+        return "File already encrypted!      ";
+    case FC_NOT_ENCRYPTED:
+        return "File Not Encrypted!         ";
+    case FC_CIPHER_ERROR:
+        return "Read/Write Error     ";
+    case FC_ALLOC_ERROR:
+        return "Allocation Error      ";
+    case FC_SIGNATURE_MISMATCH:
+        return "User Signature Mismatch!         ";
+    default:
+        return std::string();
+    }
+}
