@@ -1,0 +1,133 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "tests/support/test_files.h"
+
+namespace {
+
+const std::string SEP(1, platform::PATH_SEPARATOR);
+
+}  // namespace
+
+TEST(Paths, JoinAddsOneSeparator) {
+    struct Case {
+        std::string folder, name, joined;
+    } cases[] = {
+        {"a", "b", "a" + SEP + "b"},
+        {"a" + SEP, "b", "a" + SEP + "b"},
+        {"", "b", "b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::JoinPath(c.folder, c.name), c.joined) << c.folder;
+    EXPECT_TRUE(platform::EndsWithSeparator("a" + SEP));
+    EXPECT_FALSE(platform::EndsWithSeparator("a"));
+    EXPECT_FALSE(platform::EndsWithSeparator(""));
+}
+
+TEST(Paths, LengthAndKindOfFilesFoldersAndMissingPaths) {
+    ScratchDir dir;
+    WriteBytes(dir.File("file"), RandomBytes(1000, 1));
+    WriteBytes(dir.File("empty"), {});
+    const std::string folder = dir.MakeFolder("folder");
+    struct Case {
+        std::string path;
+        int64_t length;
+        bool exists, isFolder;
+    } cases[] = {
+        {dir.File("file"), 1000, true, false},
+        {dir.File("empty"), 0, true, false},
+        {folder, -1, true, true},
+        {dir.File("missing"), -1, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::FileLength(c.path), c.length) << c.path;
+        EXPECT_EQ(platform::FileExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(platform::IsFolder(c.path), c.isFolder) << c.path;
+    }
+}
+
+TEST(Paths, RenameOverReplacesAnExistingFile) {
+    ScratchDir dir;
+    const std::string from = dir.File("new.enc");
+    const std::string to = dir.File("old");
+    WriteText(from, "new content");
+    WriteText(to, "old content that is longer");
+    ASSERT_TRUE(platform::RenameOver(from, to));
+    EXPECT_FALSE(platform::FileExists(from));
+    const std::string expected = "new content";
+    EXPECT_EQ(ReadBytes(to), Bytes(expected.begin(), expected.end()));
+    EXPECT_FALSE(platform::RenameOver(dir.File("missing"), to));
+    EXPECT_EQ(platform::FileLength(to), 11) << "a failed rename leaves the destination alone";
+}
+
+TEST(Paths, CopyFileOverReplacesTheDestinationAndKeepsTheSource) {
+    ScratchDir dir;
+    const Bytes content = RandomBytes(1024 * 1024 + 17, 7);
+    WriteBytes(dir.File("source"), content);
+    WriteText(dir.File("copy"), "stale");
+    ASSERT_TRUE(platform::CopyFileOver(dir.File("source"), dir.File("copy")));
+    EXPECT_EQ(ReadBytes(dir.File("copy")), content);
+    EXPECT_EQ(ReadBytes(dir.File("source")), content);
+    EXPECT_FALSE(platform::CopyFileOver(dir.File("missing"), dir.File("copy")));
+}
+
+TEST(Paths, RemoveFileDeletesOnlyWhatIsThere) {
+    ScratchDir dir;
+    WriteText(dir.File("doomed"), "x");
+    EXPECT_TRUE(platform::RemoveFile(dir.File("doomed")));
+    EXPECT_FALSE(platform::FileExists(dir.File("doomed")));
+    EXPECT_FALSE(platform::RemoveFile(dir.File("doomed")));
+}
+
+TEST(Attributes, ReadOnlyIsSetAndCleared) {
+    ScratchDir dir;
+    const std::string path = dir.File("file");
+    WriteText(path, "x");
+    EXPECT_FALSE(platform::IsReadOnly(path));
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    EXPECT_TRUE(platform::IsReadOnly(path));
+    ASSERT_TRUE(platform::ClearReadOnly(path));
+    EXPECT_FALSE(platform::IsReadOnly(path));
+    EXPECT_FALSE(platform::SetReadOnly(dir.File("missing")));
+    EXPECT_FALSE(platform::ClearReadOnly(dir.File("missing")));
+    EXPECT_FALSE(platform::IsReadOnly(dir.File("missing")));
+}
+
+// Creation is compared only where the platform keeps it (not natively, not on
+// Wine over a Linux file system); access and write times must always round-trip.
+TEST(Times, WrittenTimesReadBackEvenOnAReadOnlyFile) {
+    ScratchDir dir;
+    const std::string path = dir.File("file");
+    WriteText(path, "x");
+    const platform::FileTimes original = platform::ReadFileTimes(path);
+    ASSERT_TRUE(original.valid);
+    ASSERT_NE(original.lastWrite, 0u);
+
+    platform::FileTimes older = original;
+    older.lastAccess = original.lastAccess - 12345670000ull;
+    older.lastWrite = original.lastWrite - 98765430000ull;
+    if (original.creation != 0) older.creation = original.creation - 55555550000ull;
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    ASSERT_TRUE(platform::WriteFileTimes(path, older));
+
+    const platform::FileTimes readBack = platform::ReadFileTimes(path);
+    ASSERT_TRUE(readBack.valid);
+    EXPECT_EQ(readBack.lastAccess, older.lastAccess);
+    EXPECT_EQ(readBack.lastWrite, older.lastWrite);
+    if (platform::KeepsCreationTime(path)) {
+        EXPECT_EQ(readBack.creation, older.creation);
+    } else {
+        std::cout << "[ note ] creation time not kept here; not compared\n";
+    }
+}
+
+TEST(Times, FoldersHaveTimesAndMissingPathsDoNot) {
+    ScratchDir dir;
+    EXPECT_TRUE(platform::ReadFileTimes(dir.MakeFolder("folder")).valid);
+    const platform::FileTimes missing = platform::ReadFileTimes(dir.File("missing"));
+    EXPECT_FALSE(missing.valid);
+    EXPECT_FALSE(platform::WriteFileTimes(dir.File("missing"), platform::ReadFileTimes(dir.Path())));
+    EXPECT_FALSE(platform::WriteFileTimes(dir.Path(), missing)) << "invalid times are not written";
+}

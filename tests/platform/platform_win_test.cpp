@@ -1,0 +1,74 @@
+// Behaviour only the Windows side has: sharing, other attributes, code-page paths.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+class ExclusiveHandle {
+public:
+    explicit ExclusiveHandle(const std::string& path)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~ExclusiveHandle() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    ExclusiveHandle(const ExclusiveHandle&) = delete;
+    ExclusiveHandle& operator=(const ExclusiveHandle&) = delete;
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+TEST(WinFile, AFileHeldWithoutSharingCannotBeOpened) {
+    ScratchDir dir;
+    const std::string path = dir.File("held");
+    WriteText(path, "x");
+    ExclusiveHandle held(path);
+    ASSERT_TRUE(held.IsOpen());
+    for (platform::OpenMode mode : {platform::OpenMode::Read, platform::OpenMode::Update, platform::OpenMode::Create,
+                                    platform::OpenMode::Append}) {
+        platform::File file;
+        EXPECT_FALSE(file.Open(path, mode));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+}
+
+TEST(WinFile, AReaderLetsOthersReadAndWrite) {
+    ScratchDir dir;
+    const std::string path = dir.File("shared");
+    WriteText(path, "x");
+    platform::File reader;
+    ASSERT_TRUE(reader.Open(path, platform::OpenMode::Read));
+    platform::File writer;
+    EXPECT_TRUE(writer.Open(path, platform::OpenMode::Update));
+}
+
+TEST(WinAttributes, ReadOnlyKeepsTheOtherAttributes) {
+    ScratchDir dir;
+    const std::string path = dir.File("file");
+    WriteText(path, "x");
+    const DWORD others = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), others));
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), others | FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(platform::ClearReadOnly(path));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), others);
+}
+
+TEST(WinPaths, ASeparatorByteInsideAChineseCharacterIsNoSeparator) {
+    // The second byte of 乗 in GBK is 0x5C, the byte of a backslash.
+    const std::string name = "乗";
+    ASSERT_EQ(name.size(), 2u);
+    ASSERT_EQ(name[1], '\\');
+    EXPECT_FALSE(platform::EndsWithSeparator("C:\\folder\\" + name));
+    EXPECT_EQ(platform::JoinPath("C:\\" + name, "a"), "C:\\" + name + "\\a");
+    EXPECT_TRUE(platform::EndsWithSeparator("C:\\" + name + "\\"));
+    EXPECT_TRUE(platform::EndsWithSeparator("C:/folder/"));
+}
