@@ -1,0 +1,45 @@
+#pragma once
+// Accepting a news notice: the run's last id, the machine's last id in the registry, then the popup.
+// Key and popup are template parameters so the sequence runs against the real registry
+// and window on Windows and against recording fakes in the tests.
+#include <cstdint>
+#include <string>
+
+#include "news/news_text.h"
+
+const char NEWS_REGISTRY_KEY[] = "software\\TpwOstrilan\\global";
+const char NEWS_REGISTRY_VALUE[] = "ID";
+const char NEWS_POPUP_TEXT[] = "消息通知";
+const int NEWS_POPUP_WIDTH = 250;
+const int NEWS_POPUP_HEIGHT = 180;
+const int NEWS_SKIN_BITMAP = 130;
+const uint32_t NEWS_CAPTION_COLOUR = 0;  // black
+
+// 1 when the notice in text was shown, else 0. lastNewsId is the run's memory of the
+// last accepted id; it is taken over before the registry is asked, so the registry is
+// read at most once per new id, and a notice counts as seen even if no popup can be made.
+template <class Key, class Popup>
+int AcceptNewsText(const std::string& text, LeadByteRule isLeadByte, std::string& lastNewsId, Key& key,
+                   Popup& popup) {
+    const NewsNotice notice = CutNewsNotice(text, isLeadByte);
+    if (notice.id.empty() || notice.id == lastNewsId) return 0;
+    lastNewsId = notice.id;
+
+    if (key.OpenOrCreate(NEWS_REGISTRY_KEY)) {
+        std::string seenId;
+        key.ReadString(NEWS_REGISTRY_VALUE, seenId);
+        if (seenId == notice.id) {
+            key.Close();
+            return 0;
+        }
+        key.WriteString(NEWS_REGISTRY_VALUE, notice.id);
+        key.Close();
+    }
+
+    popup.LoadSkin(NEWS_SKIN_BITMAP, NEWS_CAPTION_COLOUR);
+    if (!popup.Create(NEWS_POPUP_TEXT, NEWS_POPUP_WIDTH, NEWS_POPUP_HEIGHT)) return 0;
+    popup.SetContent(notice.title, notice.description, notice.link);
+    popup.ShowAtCorner();
+    popup.SetCloseOnClick(true);
+    return 1;
+}

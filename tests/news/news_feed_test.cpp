@@ -1,0 +1,148 @@
+#include "news/news_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/news/gbk_rule.h"
+
+namespace {
+
+// The registry as the feed sees it: one key that may refuse to open, one string value.
+class FakeKey {
+public:
+    bool openable = true;
+    bool hasValue = false;
+    std::string value;
+    std::vector<std::string> calls;
+
+    bool OpenOrCreate(const std::string& path) {
+        calls.push_back("open " + path);
+        return openable;
+    }
+    bool ReadString(const std::string& name, std::string& text) {
+        calls.push_back("read " + name);
+        text = hasValue ? value : std::string();
+        return hasValue;
+    }
+    bool WriteString(const std::string& name, const std::string& text) {
+        calls.push_back("write " + name + "=" + text);
+        hasValue = true;
+        value = text;
+        return true;
+    }
+    void Close() { calls.push_back("close"); }
+};
+
+class FakePopup {
+public:
+    bool windowOpen = false;
+    std::vector<std::string> calls;
+
+    bool LoadSkin(int bitmap, uint32_t colour) {
+        calls.push_back("skin " + std::to_string(bitmap) + " " + std::to_string(colour));
+        return true;
+    }
+    bool Create(const std::string& text, int width, int height) {
+        calls.push_back("create " + text + " " + std::to_string(width) + "x" + std::to_string(height));
+        if (windowOpen) return false;
+        windowOpen = true;
+        return true;
+    }
+    bool SetContent(const std::string& title, const std::string& description, const std::string& link) {
+        calls.push_back("content " + title + "|" + description + "|" + link);
+        return windowOpen;
+    }
+    void ShowAtCorner() { calls.push_back("show"); }
+    void SetCloseOnClick(bool close) { calls.push_back(close ? "close-on-click" : "stay-on-click"); }
+};
+
+std::string Notice(const std::string& id) {
+    return "id= " + id + " \r\ntitle= Title " + id + " \r\ndescription= Text\r\nsecond line \r\nhref= http://n.test/" +
+           id + " \r\n";
+}
+
+class NewsFeedTest : public ::testing::Test {
+protected:
+    int Accept(const std::string& text) { return AcceptNewsText(text, IsGbkLeadByte, lastId, key, popup); }
+
+    std::string lastId;
+    FakeKey key;
+    FakePopup popup;
+};
+
+TEST_F(NewsFeedTest, NewNoticeIsRecordedThenShown) {
+    EXPECT_EQ(Accept(Notice("A1")), 1);
+    EXPECT_EQ(lastId, "A1");
+    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global", "read ID", "write ID=A1",
+                                               "close"};
+    EXPECT_EQ(key.calls, registry);
+    const std::vector<std::string> shown = {"skin 130 0", "create 消息通知 250x180",
+                                            "content Title A1|Text\r\nsecond line|http://n.test/A1", "show",
+                                            "close-on-click"};
+    EXPECT_EQ(popup.calls, shown);
+}
+
+TEST_F(NewsFeedTest, SameIdTwiceInARunDoesNotAskTheRegistryAgain) {
+    ASSERT_EQ(Accept(Notice("A1")), 1);
+    popup.windowOpen = false;
+    key.calls.clear();
+    popup.calls.clear();
+    EXPECT_EQ(Accept(Notice("A1")), 0);
+    EXPECT_TRUE(key.calls.empty());
+    EXPECT_TRUE(popup.calls.empty());
+}
+
+TEST_F(NewsFeedTest, IdSeenInAnEarlierRunShowsNothingAndIsNotReadTwice) {
+    key.hasValue = true;
+    key.value = "A1";
+    EXPECT_EQ(Accept(Notice("A1")), 0);
+    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global", "read ID", "close"};
+    EXPECT_EQ(key.calls, registry);
+    EXPECT_TRUE(popup.calls.empty());
+    EXPECT_EQ(lastId, "A1");
+
+    key.calls.clear();
+    EXPECT_EQ(Accept(Notice("A1")), 0);
+    EXPECT_TRUE(key.calls.empty());
+}
+
+TEST_F(NewsFeedTest, AnotherStoredIdIsOverwrittenBeforeThePopupIsMade) {
+    key.hasValue = true;
+    key.value = "OLD";
+    EXPECT_EQ(Accept(Notice("NEW")), 1);
+    EXPECT_EQ(key.value, "NEW");
+    EXPECT_EQ(key.calls.at(2), "write ID=NEW");
+}
+
+TEST_F(NewsFeedTest, NewIdWhileThePopupIsOpenIsRecordedButNotShown) {
+    ASSERT_EQ(Accept(Notice("A1")), 1);
+    popup.calls.clear();
+    EXPECT_EQ(Accept(Notice("B2")), 0);
+    EXPECT_EQ(lastId, "B2");
+    EXPECT_EQ(key.value, "B2");
+    const std::vector<std::string> tried = {"skin 130 0", "create 消息通知 250x180"};
+    EXPECT_EQ(popup.calls, tried);
+}
+
+TEST_F(NewsFeedTest, KeyThatCannotBeOpenedStillShowsTheNotice) {
+    key.openable = false;
+    EXPECT_EQ(Accept(Notice("A1")), 1);
+    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global"};
+    EXPECT_EQ(key.calls, registry);
+    EXPECT_FALSE(key.hasValue);
+}
+
+TEST_F(NewsFeedTest, TextWithoutANoticeChangesNothing) {
+    lastId = "A1";
+    for (const std::string& text : {std::string(), std::string("id= \r\ntitle=T\r\n"), std::string("404 Not Found"),
+                                   std::string("<p title=\"x\">")}) {
+        EXPECT_EQ(Accept(text), 0) << text;
+    }
+    EXPECT_EQ(lastId, "A1");
+    EXPECT_TRUE(key.calls.empty());
+    EXPECT_TRUE(popup.calls.empty());
+}
+
+}  // namespace
