@@ -1,0 +1,71 @@
+#include "cli/tool.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/password_source.h"
+#include "cli/terminal_view.h"
+#include "jobs/crypt_jobs.h"
+#include "ostrilan_settings.h"
+
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int RunBatch(const CommandLine& command, const std::string& password) {
+    const WalkMode mode = command.action == Action::Encrypt ? WALK_ENCRYPT : WALK_DECRYPT;
+    CTerminalView view;
+    CCryptJobs jobs(view, OSTRILAN_DEFAULT_PASSWORD);
+    jobs.BeginBatch();
+    jobs.RunPaths(command.paths, mode, password);
+    jobs.EndBatch(mode);
+    if (!jobs.BatchStopped()) Print(stdout, view.StatusText());
+
+    bool logsSaved = true;
+    if (!command.logName.empty()) {
+        const SaveLogResult saved = jobs.SaveLogs(command.logName);
+        logsSaved = saved == SAVE_LOG_OK;
+        if (!logsSaved) view.ShowMessage(CCryptJobs::SaveLogMessage(saved));
+    }
+    const bool clean = !jobs.BatchStopped() && view.ListCount(LIST_FAIL) == 0 && logsSaved;
+    return clean ? EXIT_DONE : EXIT_FAILURES;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+    const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.action) {
+    case Action::Invalid:
+        Print(stderr, "ostrilan: " + command.error);
+        std::fputs(UsageText(), stderr);
+        return EXIT_USAGE;
+    case Action::Help:
+        std::fputs(UsageText(), stdout);
+        return EXIT_DONE;
+    case Action::Version:
+        Print(stdout, std::string("ostrilan ") + OSTRILAN_VERSION);
+        return EXIT_DONE;
+    default:
+        break;
+    }
+
+    const PasswordQuestion question =
+        command.action == Action::Encrypt ? PasswordQuestion::New : PasswordQuestion::Existing;
+    const PasswordAnswer answer = AskPassword(question, command.passwordFromStdin);
+    if (!answer.accepted) {
+        Print(stderr, answer.refusal);
+        return EXIT_USAGE;
+    }
+    if (command.action == Action::Tag) {
+        Print(stdout, CCryptJobs::PasswordTag(answer.password));
+        return EXIT_DONE;
+    }
+    return RunBatch(command, answer.password);
+}
