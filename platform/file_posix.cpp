@@ -52,10 +52,7 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
-    if (faults::Check(faults::Op::Open) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Open)) return false;
     do {
         m_fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
     } while (m_fd < 0 && errno == EINTR);
@@ -134,10 +131,7 @@ bool File::Truncate(int64_t length) {
 }
 
 bool File::Flush() {
-    if (faults::Check(faults::Op::Flush) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Flush)) return false;
     return ::fsync(m_fd) == 0;
 }
 

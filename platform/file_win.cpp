@@ -28,7 +28,15 @@ OpenParameters ParametersFor(OpenMode mode) {
     return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
 }
 
+// INVALID_HANDLE_VALUE doubles as the current process's pseudo handle; never pass it on.
+bool Usable(HANDLE handle) {
+    if (handle != INVALID_HANDLE_VALUE) return true;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+}
+
 bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* position) {
+    if (!Usable(handle)) return false;
     LARGE_INTEGER move;
     LARGE_INTEGER result;
     move.QuadPart = distance;
@@ -57,10 +65,7 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
-    if (faults::Check(faults::Op::Open) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Open)) return false;
     const OpenParameters p = ParametersFor(mode);
     m_handle = CreateFileA(path.c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = mode == OpenMode::Append;
@@ -75,6 +80,7 @@ int64_t File::Read(void* buffer, size_t n) {
         detail::SetIoError();
         return -1;
     }
+    if (!Usable(m_handle)) return -1;
     if (fault == faults::Kind::Short) n /= 2;
     auto* bytes = static_cast<char*>(buffer);
     size_t done = 0;
@@ -94,6 +100,7 @@ bool File::Write(const void* buffer, size_t n) {
         detail::SetIoError();
         return false;
     }
+    if (!Usable(m_handle)) return false;
     if (m_append && !SeekEnd()) return false;
     const size_t wanted = fault == faults::Kind::Short ? n / 2 : n;
     const auto* bytes = static_cast<const char*>(buffer);
@@ -132,6 +139,7 @@ int64_t File::Tell() {
 
 int64_t File::Size() {
     LARGE_INTEGER size;
+    if (!Usable(m_handle)) return -1;
     return GetFileSizeEx(m_handle, &size) ? size.QuadPart : -1;
 }
 
@@ -151,10 +159,8 @@ bool File::Truncate(int64_t length) {
 }
 
 bool File::Flush() {
-    if (faults::Check(faults::Op::Flush) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Flush)) return false;
+    if (!Usable(m_handle)) return false;
     return FlushFileBuffers(m_handle) != 0;
 }
 

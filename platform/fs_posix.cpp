@@ -88,10 +88,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
-    if (faults::Check(faults::Op::SetAttributes) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::SetAttributes)) return false;
     struct stat info;
     if (!Stat(path, info)) return false;
     return ::chmod(path.c_str(), change(info.st_mode & 07777)) == 0;
@@ -138,28 +135,19 @@ int64_t FileLength(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-    if (faults::Check(faults::Op::Remove) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Remove)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    if (faults::Check(faults::Op::Rename) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Rename)) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     SyncFolder(FolderOf(to));
     return true;
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    if (faults::Check(faults::Op::Copy) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Copy)) return false;
     Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0) return false;
     struct stat info;
@@ -168,8 +156,16 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
         errno = EISDIR;
         return false;
     }
-    Descriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777));
+    // Truncated only once it is known not to be the source itself, which would lose the data.
+    Descriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, info.st_mode & 0777));
     if (target.Get() < 0) return false;
+    struct stat targetInfo;
+    if (::fstat(target.Get(), &targetInfo) != 0) return false;
+    if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino) {
+        detail::SetInvalidArgumentError();
+        return false;
+    }
+    if (::ftruncate(target.Get(), 0) != 0) return false;
     if (!CopyContents(source.Get(), target.Get())) return false;
     if (::fsync(target.Get()) != 0) return false;
     // The copy takes the source's permissions, read-only included, as a copy does on Windows.
@@ -202,10 +198,7 @@ FileTimes ReadFileTimes(const std::string& path) {
 }
 
 bool WriteFileTimes(const std::string& path, const FileTimes& times) {
-    if (faults::Check(faults::Op::SetTimes) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::SetTimes)) return false;
     if (!times.valid) {
         detail::SetInvalidArgumentError();
         return false;

@@ -66,10 +66,7 @@ bool SetTimes(const std::string& path, const FileTimes& times) {
 }
 
 bool ChangeAttributes(const std::string& path, DWORD (*change)(DWORD)) {
-    if (faults::Check(faults::Op::SetAttributes) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::SetAttributes)) return false;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == NO_ATTRIBUTES) return false;
     DWORD changed = change(attributes);
@@ -101,26 +98,17 @@ int64_t FileLength(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) {
-    if (faults::Check(faults::Op::Remove) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Remove)) return false;
     return DeleteFileA(path.c_str()) != 0;
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    if (faults::Check(faults::Op::Rename) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Rename)) return false;
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    if (faults::Check(faults::Op::Copy) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::Copy)) return false;
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
@@ -153,10 +141,7 @@ FileTimes ReadFileTimes(const std::string& path) {
 }
 
 bool WriteFileTimes(const std::string& path, const FileTimes& times) {
-    if (faults::Check(faults::Op::SetTimes) == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
+    if (detail::Refused(faults::Op::SetTimes)) return false;
     return SetTimes(path, times);
 }
 

@@ -140,3 +140,16 @@ TEST(File, MovesHandOverTheHandle) {
     EXPECT_EQ(ReadAll(third), "moved");
     EXPECT_TRUE(first.Close()) << "closing a closed file is no error";
 }
+
+TEST(File, AClosedFileRefusesEveryOperation) {
+    File file;
+    char byte = 0;
+    EXPECT_EQ(file.Read(&byte, 1), -1);
+    EXPECT_FALSE(file.Write(&byte, 1));
+    EXPECT_FALSE(file.Seek(0));
+    EXPECT_FALSE(file.SeekEnd());
+    EXPECT_EQ(file.Tell(), -1);
+    EXPECT_EQ(file.Size(), -1);
+    EXPECT_FALSE(file.Truncate(0));
+    EXPECT_FALSE(file.Flush());
+}

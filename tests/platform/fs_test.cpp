@@ -73,6 +73,13 @@ TEST(Paths, CopyFileOverReplacesTheDestinationAndKeepsTheSource) {
     EXPECT_FALSE(platform::CopyFileOver(dir.File("missing"), dir.File("copy")));
 }
 
+TEST(Paths, CopyFileOverItselfFailsAndKeepsTheData) {
+    ScratchDir dir;
+    WriteText(dir.File("file"), "precious");
+    EXPECT_FALSE(platform::CopyFileOver(dir.File("file"), dir.File("file")));
+    EXPECT_EQ(platform::FileLength(dir.File("file")), 8);
+}
+
 TEST(Paths, RemoveFileDeletesOnlyWhatIsThere) {
     ScratchDir dir;
     WriteText(dir.File("doomed"), "x");
