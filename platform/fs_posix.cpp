@@ -18,7 +18,7 @@ namespace {
 
 constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr size_t COPY_CHUNK = 1 << 20;
-constexpr uint64_t NS_PER_SECOND = 1000000000ull;
+constexpr int64_t NS_PER_SECOND = 1000000000;
 
 bool Stat(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
@@ -94,8 +94,9 @@ bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     return ::chmod(path.c_str(), change(info.st_mode & 07777)) == 0;
 }
 
+// Times before 1970 are negative counts, kept in two's complement.
 uint64_t Nanoseconds(const struct statx_timestamp& t) {
-    return static_cast<uint64_t>(t.tv_sec) * NS_PER_SECOND + t.tv_nsec;
+    return static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) * NS_PER_SECOND + t.tv_nsec);
 }
 
 struct timespec Timespec(uint64_t ns) {
@@ -105,8 +106,15 @@ struct timespec Timespec(uint64_t ns) {
         t.tv_nsec = UTIME_OMIT;
         return t;
     }
-    t.tv_sec = static_cast<time_t>(ns / NS_PER_SECOND);
-    t.tv_nsec = static_cast<long>(ns % NS_PER_SECOND);
+    const int64_t count = static_cast<int64_t>(ns);
+    int64_t seconds = count / NS_PER_SECOND;
+    int64_t rest = count % NS_PER_SECOND;
+    if (rest < 0) {
+        rest += NS_PER_SECOND;
+        --seconds;
+    }
+    t.tv_sec = static_cast<time_t>(seconds);
+    t.tv_nsec = static_cast<long>(rest);
     return t;
 }
 

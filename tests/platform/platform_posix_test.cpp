@@ -61,3 +61,19 @@ TEST(PosixSystem, ErrorOfAFailedCallIsErrno) {
     EXPECT_EQ(platform::LastErrorCode(), static_cast<unsigned>(ENOENT));
     EXPECT_EQ(platform::ErrorText(ENOENT), "No such file or directory");
 }
+
+TEST(PosixTimes, NanosecondsRoundTripOnBothSidesOf1970) {
+    ScratchDir dir;
+    const std::string path = dir.File("file");
+    WriteText(path, "x");
+    const int64_t ns = 1000000000;
+    for (int64_t lastWrite : {int64_t{1234567890} * ns + 123456789, -int64_t{86400} * ns - 250000000}) {
+        platform::FileTimes times = platform::ReadFileTimes(path);
+        times.lastWrite = static_cast<uint64_t>(lastWrite);
+        ASSERT_TRUE(platform::WriteFileTimes(path, times));
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(static_cast<int64_t>(info.st_mtim.tv_sec) * ns + info.st_mtim.tv_nsec, lastWrite);
+        EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, times.lastWrite);
+    }
+}
