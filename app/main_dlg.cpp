@@ -1,0 +1,233 @@
+#include "app/main_dlg.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "app/about_dlg.h"
+#include "fw/app.h"
+#include "fw/gdi.h"
+#include "fw/message_box.h"
+#include "ostrilan_settings.h"
+#include "res/resource.h"
+#include "ui/file_dialog_ex.h"
+#include "ui/folder_dialog.h"
+#include "ui/password_dlg.h"
+
+namespace {
+
+const char FILE_FILTER[] = "All Files (*.*)|*.*||";
+const char DEFAULT_EXTENSION[] = "All File";
+const DWORD NAME_BUFFER_SIZE = 16640;
+const UINT FOLDER_BROWSER_FLAGS = 0x51;
+const char HELP_URL[] = "http://" OSTRILAN_WEB_HOST "/help/Ostrilan.html";
+
+int PasswordMode(WalkMode mode) { return mode == WALK_ENCRYPT ? PWD_NEW : PWD_EXISTING; }
+
+// Asks for the batch's password; empty when the user cancelled.
+std::string AskPassword(WalkMode mode) {
+    CPasswordDlg dialog;
+    dialog.m_nMode = PasswordMode(mode);
+    if (dialog.DoModal() != IDOK) return std::string();
+    return dialog.m_strPassword;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(HWND parent)
+    : CDialog(IDD_OSTRILAN_DIALOG, parent),
+      CCryptJobs(static_cast<IJobView&>(*this), OSTRILAN_DEFAULT_PASSWORD),
+      m_hIcon(LoadIconA(CWinApp::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+
+void CMainDlg::DoDataExchange() {
+    DDX_Control(IDC_HELP_BUTTON, m_btnHelp);
+    DDX_Control(IDC_STATUS, m_status);
+    DDX_Control(IDC_SAVE_LOG, m_btnSaveLog);
+    DDX_Control(IDCANCEL, m_btnExit);
+    DDX_Control(IDC_ENCRYPT_FILES, m_btnEncryptFiles);
+    DDX_Control(IDC_ENCRYPT_FOLDER, m_btnEncryptFolder);
+    DDX_Control(IDC_DECRYPT_FILES, m_btnDecryptFiles);
+    DDX_Control(IDC_DECRYPT_FOLDER, m_btnDecryptFolder);
+    DDX_Control(IDC_LIST_FAIL, m_listFail);
+    DDX_Control(IDC_LIST_SUCCESS, m_listSuccess);
+}
+
+BOOL CMainDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
+    if (systemMenu != nullptr) {
+        char about[256] = {};
+        LoadStringA(CWinApp::ResourceInstance(), IDS_ABOUTBOX, about, sizeof(about));
+        if (about[0] != '\0') {
+            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(systemMenu, MF_STRING, ID_ABOUT_BOX, about);
+        }
+    }
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    m_strDefaultPassword = OSTRILAN_DEFAULT_PASSWORD;
+    m_nSuccessCount = 0;
+    m_status.SetTextColor(RGB(255, 0, 0));
+    SetTimer(m_hWnd, NEWS_TIMER_ID, NEWS_TIMER_PERIOD, nullptr);
+    return TRUE;
+}
+
+INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SYSCOMMAND:
+        return OnSysCommand(static_cast<UINT>(wParam), lParam);
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_TIMER:
+        OnTimer(wParam);
+        return FALSE;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return FALSE;
+    default:
+        return CDialog::DialogProc(message, wParam, lParam);
+    }
+}
+
+bool CMainDlg::OnCommand(UINT id, UINT code) {
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+    case IDC_ENCRYPT_FOLDER:
+        OnEncryptFolder();
+        return true;
+    case IDC_ENCRYPT_FILES:
+        OnEncryptFiles();
+        return true;
+    case IDC_DECRYPT_FILES:
+        OnDecryptFiles();
+        return true;
+    case IDC_DECRYPT_FOLDER:
+        OnDecryptFolder();
+        return true;
+    case IDC_SAVE_LOG:
+        OnSaveLog();
+        return true;
+    case IDC_HELP_BUTTON:
+        OnHelpButton();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainDlg::OnSysCommand(UINT command, LPARAM) {
+    if ((command & 0xFFF0) != ID_ABOUT_BOX) return false;
+    CAboutDlg about;
+    about.DoModal();
+    return true;
+}
+
+bool CMainDlg::OnPaint() {
+    if (!IsIconic(m_hWnd)) return false;
+    CPaintDC dc(m_hWnd);
+    SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.Get()), 0);
+    const int iconWidth = GetSystemMetrics(SM_CXICON);
+    const int iconHeight = GetSystemMetrics(SM_CYICON);
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int x = (client.right - client.left - iconWidth + 1) / 2;
+    const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+    DrawIcon(dc.Get(), x, y, m_hIcon);
+    return true;
+}
+
+void CMainDlg::OnTimer(UINT_PTR id) {
+    if (id == NEWS_TIMER_ID) CheckNews();
+}
+
+void CMainDlg::OnSize(UINT, int cx, int cy) {
+    if (m_listSuccess.GetSafeHwnd() == nullptr) return;
+    RECT rect;
+    GetWindowRect(m_listSuccess.GetSafeHwnd(), &rect);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    MoveWindow(m_listSuccess.GetSafeHwnd(), rect.left, rect.top, (cx - 5) - rect.left, rect.bottom - rect.top, TRUE);
+
+    GetWindowRect(m_listFail.GetSafeHwnd(), &rect);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    MoveWindow(m_listFail.GetSafeHwnd(), rect.left, rect.top, (cx - 10) - rect.left, (cy - 8) - rect.top, TRUE);
+}
+
+void CMainDlg::OnHelpButton() { ShellExecuteA(m_hWnd, "open", HELP_URL, nullptr, nullptr, SW_SHOWMAXIMIZED); }
+
+void CMainDlg::OnEncryptFiles() { RunPickedFiles(WALK_ENCRYPT); }
+
+void CMainDlg::OnDecryptFiles() { RunPickedFiles(WALK_DECRYPT); }
+
+void CMainDlg::OnEncryptFolder() { RunPickedFolder(WALK_ENCRYPT); }
+
+void CMainDlg::OnDecryptFolder() { RunPickedFolder(WALK_DECRYPT); }
+
+void CMainDlg::RunPickedFiles(WalkMode mode) {
+    CFileDialogEx picker(true, DEFAULT_EXTENSION, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, FILE_FILTER,
+                         m_hWnd);
+    std::vector<char> names(NAME_BUFFER_SIZE, '\0');
+    picker.m_ofn.lpstrFile = names.data();
+    picker.m_ofn.nMaxFile = NAME_BUFFER_SIZE;
+    if (picker.DoModal() != IDOK) return;
+    const std::string password = AskPassword(mode);
+    if (password.empty()) return;
+
+    std::vector<std::string> paths;
+    for (const char* position = picker.GetStartPosition(); position != nullptr;)
+        paths.push_back(picker.GetNextPathName(position));
+    BeginBatch();
+    RunFiles(paths, mode, password);
+    EndBatch(mode);
+}
+
+void CMainDlg::RunPickedFolder(WalkMode mode) {
+    const char* title = mode == WALK_ENCRYPT ? "选择需要加密的目录" : "选择需要解密的目录";
+    CFolderDialog browser(title, nullptr, m_hWnd, FOLDER_BROWSER_FLAGS);
+    if (browser.DoModal() != 1) return;
+    const std::string folder = browser.GetFolderPath() + "\\";
+    const std::string password = AskPassword(mode);
+    if (password.empty()) return;
+
+    BeginBatch();
+    WalkFolder(folder, mode, password);
+    EndBatch(mode);
+}
+
+void CMainDlg::OnSaveLog() {
+    CFileDialogEx picker(false, DEFAULT_EXTENSION, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, FILE_FILTER,
+                         m_hWnd);
+    if (picker.DoModal() != IDOK) return;
+    const std::string message = SaveLogMessage(SaveLogs(picker.GetPathName()));
+    if (!message.empty()) ShowMessage(message);
+}
+
+void CMainDlg::ShowMessage(const std::string& text) { AppMessageBox(text); }
+
+void CMainDlg::AddListLine(ListId list, const std::string& line) { List(list).AddString(line); }
+
+void CMainDlg::ClearList(ListId list) { List(list).ResetContent(); }
+
+int CMainDlg::ListCount(ListId list) const { return List(list).GetCount(); }
+
+std::string CMainDlg::ListLine(ListId list, int index) const { return List(list).GetText(index); }
+
+void CMainDlg::SetStatusText(const std::string& text) {
+    m_status.SetWindowText(text);
+    // Shown as it changes: a batch does not return to the message loop until it ends.
+    UpdateWindow(m_status.GetSafeHwnd());
+}
+
+int CMainDlg::MeasureLineWidth(const std::string& line) {
+    CWindowDC dc(m_hWnd);
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc.Get(), line.c_str(), static_cast<int>(line.size()), &extent);
+    return extent.cx;
+}
+
+int CMainDlg::ListExtent(ListId list) const { return List(list).GetHorizontalExtent(); }
+
+void CMainDlg::SetListExtent(ListId list, int pixels) { List(list).SetHorizontalExtent(pixels); }

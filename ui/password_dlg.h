@@ -1,0 +1,25 @@
+#pragma once
+// Asks for a batch's password: twice before encrypting, once before decrypting.
+#include <string>
+
+#include "fw/controls.h"
+#include "fw/dialog.h"
+
+enum PasswordMode { PWD_NEW = 1, PWD_EXISTING = 2 };
+
+class CPasswordDlg : public CDialog {
+public:
+    explicit CPasswordDlg(HWND parent = nullptr);
+
+    int m_nMode;  // set by the caller before DoModal
+    std::string m_strPassword;
+
+protected:
+    void DoDataExchange() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    CStatic m_labelConfirm;
+    CEdit m_editConfirm;
+    CEdit m_editPassword;
+};
