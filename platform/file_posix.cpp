@@ -53,10 +53,26 @@ File& File::operator=(File&& other) noexcept {
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
+    int fd;
     do {
-        m_fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-    } while (m_fd < 0 && errno == EINTR);
-    return m_fd >= 0;
+        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    // A folder opens for reading here but is no file, as on Windows.
+    struct stat info;
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }
 
 bool File::IsOpen() const { return m_fd >= 0; }

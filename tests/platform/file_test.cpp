@@ -81,6 +81,8 @@ TEST(File, ReadAndUpdateNeedAnExistingFile) {
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_FALSE(platform::FileExists(path)) << "a failed open must not create the file";
+    File folder;
+    EXPECT_FALSE(folder.Open(dir.Path(), OpenMode::Read)) << "a folder is no file";
 }
 
 TEST(File, TruncateSetsTheLengthAndKeepsThePosition) {
