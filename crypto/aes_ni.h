@@ -1,0 +1,50 @@
+#pragma once
+// The container's chunk runs through AES-NI when the processor has it, through the
+// table-driven CBlockCipher otherwise. Both give the same bytes; only the speed differs.
+#include <cstdint>
+
+#include "crypto/block_cipher.h"
+
+enum AesImplementation { AES_TABLE = 0, AES_NI = 1 };
+
+// The processor has the AES and SSE4.1 instructions.
+bool AesNiSupported();
+// AES-NI is allowed unless switched off here or by OSTRILAN_AES=table in the environment
+// (read once). Switched off, every new CChunkCipher takes the table-driven path.
+void SetAesNiAllowed(bool allowed);
+AesImplementation ActiveAesImplementation();
+const char* AesImplementationName(AesImplementation implementation);
+
+// A run of whole chunks, each sealed as a CBC message of its own from the zero vector,
+// as the container stores them. Several chunks go through the cipher side by side.
+class CChunkCipher {
+public:
+    // Chunk sizes that are not a multiple of 16 bytes take the table-driven path.
+    explicit CChunkCipher(int chunkSize);
+
+    // CBC with a zero vector; the implementation is fixed here. Returns a CIPHER_* code.
+    int Init(int direction, const uint8_t* key, int keyLengthCode);
+    // Seals `count` plain bytes that start on a chunk boundary: full chunks keep their length,
+    // a last partial chunk gets PKCS #7 padding. `sealed` holds count + 16 bytes.
+    // Returns the sealed byte count, or a negative CIPHER_* code when not ready for encryption.
+    int64_t Seal(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
+    // Unseals `count` body bytes that start on a chunk boundary; a partial block at the end of a
+    // chunk is left out, no padding is removed. `plain` may be `body`. Returns CIPHER_OK or a
+    // negative CIPHER_* code when not ready for decryption.
+    int Unseal(const uint8_t* body, int64_t count, uint8_t* plain) const;
+
+    AesImplementation Implementation() const { return m_implementation; }
+
+private:
+    int64_t SealWithTables(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
+    int UnsealWithTables(const uint8_t* body, int64_t count, uint8_t* plain) const;
+    int64_t SealWithAesNi(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
+    void UnsealWithAesNi(const uint8_t* body, int64_t count, uint8_t* plain) const;
+
+    CBlockCipher m_cipher;
+    int m_nChunkSize;
+    int m_nDirection = CIPHER_ENCRYPT;
+    bool m_bReady = false;
+    AesImplementation m_implementation = AES_TABLE;
+    uint8_t m_keys[15 * 16] = {};  // AES-NI schedule for the direction, in byte order
+};

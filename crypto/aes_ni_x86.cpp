@@ -1,0 +1,123 @@
+#include "crypto/aes_ni_x86.h"
+
+#include <immintrin.h>
+
+// Only these functions use the AES instructions, so the rest of the program stays
+// runnable on any x86 processor. The entry points realign the stack because 32-bit
+// Windows callers only promise 4-byte alignment.
+#define AESNI_INLINE __attribute__((target("aes,sse4.1"), always_inline)) inline
+#define AESNI_ENTRY __attribute__((target("aes,sse4.1"), force_align_arg_pointer))
+
+namespace aesni {
+
+namespace {
+
+const int MAX_ROUNDS = 14;
+const int PIPELINE = 8;  // blocks of one chain decrypted at once; hides the instruction latency
+
+struct Schedule {
+    __m128i key[MAX_ROUNDS + 1];
+    int rounds;
+};
+
+AESNI_INLINE __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+AESNI_INLINE void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+AESNI_INLINE void LoadSchedule(const uint8_t* keys, int rounds, Schedule& s) {
+    s.rounds = rounds;
+    for (int r = 0; r <= rounds; ++r) s.key[r] = Load(keys + 16 * r);
+}
+
+// One block per lane per step: the lanes are independent chains, so their rounds overlap.
+template <int LANES>
+AESNI_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t* const* inputs,
+                               uint8_t* const* outputs, size_t blocks) {
+    __m128i chain[LANES];
+#pragma GCC unroll 8
+    for (int l = 0; l < LANES; ++l) chain[l] = vector;
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t offset = 16 * b;
+        __m128i x[LANES];
+#pragma GCC unroll 8
+        for (int l = 0; l < LANES; ++l) x[l] = _mm_xor_si128(_mm_xor_si128(Load(inputs[l] + offset), chain[l]), s.key[0]);
+        for (int r = 1; r < s.rounds; ++r) {
+            const __m128i k = s.key[r];
+#pragma GCC unroll 8
+            for (int l = 0; l < LANES; ++l) x[l] = _mm_aesenc_si128(x[l], k);
+        }
+        const __m128i last = s.key[s.rounds];
+#pragma GCC unroll 8
+        for (int l = 0; l < LANES; ++l) {
+            chain[l] = _mm_aesenclast_si128(x[l], last);
+            Store(outputs[l] + offset, chain[l]);
+        }
+    }
+}
+
+AESNI_INLINE __m128i DecryptOne(const Schedule& s, __m128i block) {
+    block = _mm_xor_si128(block, s.key[0]);
+    for (int r = 1; r < s.rounds; ++r) block = _mm_aesdec_si128(block, s.key[r]);
+    return _mm_aesdeclast_si128(block, s.key[s.rounds]);
+}
+
+}  // namespace
+
+AESNI_ENTRY void InvertKeys(const uint8_t* encryptKeys, int rounds, uint8_t* decryptKeys) {
+    Store(decryptKeys, Load(encryptKeys + 16 * rounds));
+    for (int r = 1; r < rounds; ++r) Store(decryptKeys + 16 * r, _mm_aesimc_si128(Load(encryptKeys + 16 * (rounds - r))));
+    Store(decryptKeys + 16 * rounds, Load(encryptKeys));
+}
+
+AESNI_ENTRY void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* const* inputs,
+                                 uint8_t* const* outputs, int lanes, size_t blocks) {
+    Schedule s;
+    LoadSchedule(keys, rounds, s);
+    const __m128i iv = Load(vector);
+    switch (lanes) {
+        case 1: EncryptLanes<1>(s, iv, inputs, outputs, blocks); break;
+        case 2: EncryptLanes<2>(s, iv, inputs, outputs, blocks); break;
+        case 3: EncryptLanes<3>(s, iv, inputs, outputs, blocks); break;
+        case 4: EncryptLanes<4>(s, iv, inputs, outputs, blocks); break;
+        case 5: EncryptLanes<5>(s, iv, inputs, outputs, blocks); break;
+        case 6: EncryptLanes<6>(s, iv, inputs, outputs, blocks); break;
+        case 7: EncryptLanes<7>(s, iv, inputs, outputs, blocks); break;
+        case 8: EncryptLanes<8>(s, iv, inputs, outputs, blocks); break;
+        default: break;
+    }
+}
+
+AESNI_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* input,
+                            uint8_t* output, size_t blocks) {
+    Schedule s;
+    LoadSchedule(keys, rounds, s);
+    __m128i previous = Load(vector);
+    size_t b = 0;
+    for (; b + PIPELINE <= blocks; b += PIPELINE) {
+        const uint8_t* in = input + 16 * b;
+        uint8_t* out = output + 16 * b;
+        __m128i x[PIPELINE];
+#pragma GCC unroll 8
+        for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_xor_si128(Load(in + 16 * i), s.key[0]);
+        for (int r = 1; r < s.rounds; ++r) {
+            const __m128i k = s.key[r];
+#pragma GCC unroll 8
+            for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_aesdec_si128(x[i], k);
+        }
+        const __m128i last = s.key[s.rounds];
+        const __m128i nextPrevious = Load(in + 16 * (PIPELINE - 1));
+        // From the top down, so each ciphertext block is read before its place is written.
+#pragma GCC unroll 8
+        for (int i = PIPELINE - 1; i > 0; --i)
+            Store(out + 16 * i, _mm_xor_si128(_mm_aesdeclast_si128(x[i], last), Load(in + 16 * (i - 1))));
+        Store(out, _mm_xor_si128(_mm_aesdeclast_si128(x[0], last), previous));
+        previous = nextPrevious;
+    }
+    for (; b < blocks; ++b) {
+        const __m128i cipherText = Load(input + 16 * b);
+        Store(output + 16 * b, _mm_xor_si128(DecryptOne(s, cipherText), previous));
+        previous = cipherText;
+    }
+}
+
+}  // namespace aesni
