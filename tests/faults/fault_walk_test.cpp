@@ -1,0 +1,213 @@
+// Every platform call of a seal, an unseal, a head encryption and a head decryption
+// fails or comes up short in turn; after each, the file must be whole: the original,
+// or the complete result that the job's line reports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "jobs/crypt_jobs.h"
+#include "platform/faults.h"
+#include "tests/faults/recording_view.h"
+#include "tests/support/test_files.h"
+
+namespace fs = std::filesystem;
+using platform::faults::Kind;
+using platform::faults::Op;
+
+namespace {
+
+const char PASSWORD[] = "walk-密码";
+// A fixed run signature makes the sealed form of a file the same on every run.
+const char SIGNATURE[] = "2026122204300000000";
+
+struct Form {
+    const char* name;
+    int64_t size;
+    bool heavy;  // a whole 30 MB seal per fault: left out of light runs
+};
+
+const Form FORMS[] = {
+    {"OneByte", 1, false},
+    {"Block", 16, false},
+    {"FullChunk", 179200, false},
+    {"ChunkAndOne", 179201, false},
+    {"JustBelowLarge", LARGE_FILE_SIZE - 1, true},
+    {"ExactlyLarge", LARGE_FILE_SIZE, false},
+    {"Large", LARGE_FILE_SIZE + 4099, false},
+};
+
+bool LightRun() {
+    if (std::getenv("OSTRILAN_RELIABILITY_FULL")) return false;
+#if defined(OSTRILAN_RELIABILITY_LIGHT) || defined(_WIN32)
+    return true;
+#else
+    return false;
+#endif
+}
+
+enum class Direction { Encrypt, Decrypt };
+
+struct JobResult {
+    std::vector<std::string> success;
+    std::vector<std::string> failure;
+    std::vector<std::string> messages;
+    bool stopped = false;
+};
+
+// Puts `wanted` under path; when only the head region differs, writes just the head.
+void Restore(const std::string& path, const Bytes& current, const Bytes& wanted) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    const bool sameTail = current.size() == wanted.size() && current.size() > static_cast<size_t>(HEAD_SIZE) &&
+                          std::equal(current.begin() + HEAD_SIZE, current.end(), wanted.begin() + HEAD_SIZE);
+    if (!sameTail) {
+        WriteBytes(path, wanted);
+        return;
+    }
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.write(reinterpret_cast<const char*>(wanted.data()), HEAD_SIZE);
+    ASSERT_TRUE(file.good()) << "cannot restore " << path;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class FaultWalk : public ::testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        if (GetParam().heavy && LightRun()) GTEST_SKIP() << "30 MB seal per fault; set OSTRILAN_RELIABILITY_FULL=1";
+        m_path = m_files.File("素材 " + std::string(GetParam().name) + ".dat");
+    }
+    void TearDown() override { platform::faults::Disarm(); }
+
+    JobResult Run(Direction direction) {
+        CRecordingView view;
+        CCryptJobs jobs(view, "Dflt#pw8");
+        jobs.SetProgramFolder(m_program.Path());
+        jobs.m_strSignatureText = SIGNATURE;
+        if (direction == Direction::Encrypt)
+            jobs.EncryptOneFile(m_path, PASSWORD);
+        else
+            jobs.DecryptOneFile(m_path, PASSWORD);
+        return {view.Lines(LIST_SUCCESS), view.Lines(LIST_FAIL), view.Messages(), jobs.BatchStopped()};
+    }
+
+    // What a job leaves in the program folder (a journal, or a temporary file whose removal
+    // failed) must be dealt with by the next job's first step.
+    void LetNextJobCleanUp(const std::string& where) {
+        if (NamesIn(m_program.Path()).empty()) return;
+        if (fs::exists(m_program.File(HEAD_JOURNAL_NAME)))
+            ++m_journalsLeft;
+        else
+            ++m_leftoversLeft;
+        CRecordingView view;
+        CCryptJobs next(view, "Dflt#pw8");
+        next.SetProgramFolder(m_program.Path());
+        EXPECT_TRUE(next.CompletePendingJournal()) << where;
+        EXPECT_TRUE(NamesIn(m_program.Path()).empty()) << where << ": the next job left " << NamesIn(m_program.Path())[0];
+    }
+
+    // Checks one job's outcome against the two whole states; returns the bytes now on disk.
+    Bytes Check(const JobResult& result, Direction direction, const Bytes& before, const Bytes& after,
+                const std::string& where) {
+        LetNextJobCleanUp(where);
+        const std::string doneLine = m_path + (direction == Direction::Encrypt ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED);
+        const size_t lines = result.success.size() + result.failure.size();
+        if (result.stopped) {
+            EXPECT_EQ(0u, lines) << where;
+            EXPECT_EQ(1u, result.messages.size()) << where;
+        } else {
+            EXPECT_EQ(1u, lines) << where;
+        }
+        const bool claimsChange = result.success.size() == 1 && result.success[0] == doneLine;
+        if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
+
+        const Bytes now = ReadBytes(m_path);
+        const Bytes& expected = claimsChange ? after : before;
+        if (now != expected) {
+            ++m_losses;
+            ADD_FAILURE() << where << ": file is neither as the line says (" << now.size() << " bytes, line "
+                          << (lines ? (result.success.empty() ? result.failure[0] : result.success[0]) : "none")
+                          << ")";
+        }
+        EXPECT_EQ(std::vector<std::string>{fs::path(m_path).filename().string()}, NamesIn(m_files.Path()))
+            << where << ": left beside the file";
+        return now;
+    }
+
+    // Fails or shortens each call of each operation that an unfaulted job makes.
+    void Walk(Direction direction, const Bytes& before, const Bytes& after) {
+        WriteBytes(m_path, before);
+        platform::faults::Disarm();
+        Check(Run(direction), direction, before, after, "unfaulted");
+        int calls[static_cast<int>(Op::Count_)];
+        for (int op = 0; op < static_cast<int>(Op::Count_); ++op) calls[op] = platform::faults::Calls(Op(op));
+        Bytes current = after;
+
+        for (int op = 0; op < static_cast<int>(Op::Count_); ++op) {
+            // Only reads and writes can come up short; elsewhere Short is the same as Fail.
+            std::vector<Kind> kinds{Kind::Fail};
+            if (Op(op) == Op::Read || Op(op) == Op::Write) kinds.push_back(Kind::Short);
+            for (Kind kind : kinds) {
+                for (int nth = 1; nth <= calls[op]; ++nth) {
+                    Restore(m_path, current, before);
+                    platform::faults::Arm(Op(op), nth, kind);
+                    const JobResult result = Run(direction);
+                    platform::faults::Disarm();
+                    ++m_injected;
+                    const std::string where = std::string(direction == Direction::Encrypt ? "encrypt" : "decrypt") +
+                                              " op " + std::to_string(op) + (kind == Kind::Short ? " short" : " fail") +
+                                              " call " + std::to_string(nth);
+                    current = Check(result, direction, before, after, where);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+
+    ScratchDir m_files;
+    ScratchDir m_program;
+    std::string m_path;
+    int m_injected = 0;
+    int m_losses = 0;
+    int m_journalsLeft = 0;
+    int m_leftoversLeft = 0;
+    int m_notEncryptedLines = 0;
+};
+
+TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
+    const Form& form = GetParam();
+    const Bytes plain = TextBytes(static_cast<size_t>(form.size), 7);
+    WriteBytes(m_path, plain);
+    const auto sizeTimes = fs::last_write_time(m_path);
+
+    const JobResult sealed = Run(Direction::Encrypt);
+    ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, sealed.success);
+    const Bytes encrypted = ReadBytes(m_path);
+    ASSERT_NE(plain, encrypted);
+    EXPECT_EQ(sizeTimes, fs::last_write_time(m_path));
+    const JobResult opened = Run(Direction::Decrypt);
+    ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_DECRYPTED}, opened.success);
+    ASSERT_EQ(plain, ReadBytes(m_path)) << "the sealed form does not give the original back";
+
+    Walk(Direction::Encrypt, plain, encrypted);
+    Walk(Direction::Decrypt, encrypted, plain);
+
+    std::printf("[ figures  ] %s: %d faults injected, %d losses; the next job completed %d journals and removed"
+                " %d leftovers; %d 'not encrypted' lines\n",
+                form.name, m_injected, m_losses, m_journalsLeft, m_leftoversLeft, m_notEncryptedLines);
+    RecordProperty("faults_injected", m_injected);
+    RecordProperty("losses", m_losses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FaultWalk, ::testing::ValuesIn(FORMS),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// A job view that keeps every line and message, for checks after a job.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jobs/job_view.h"
+
+class CRecordingView : public IJobView {
+public:
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    void AddListLine(ListId list, const std::string& line) override { m_lines[list].push_back(line); }
+    void ClearList(ListId list) override { m_lines[list].clear(); }
+    int ListCount(ListId list) const override { return static_cast<int>(Lines(list).size()); }
+    std::string ListLine(ListId list, int index) const override { return Lines(list).at(index); }
+    void SetStatusText(const std::string& text) override { m_status = text; }
+    int MeasureLineWidth(const std::string& line) override { return static_cast<int>(line.size()); }
+    int ListExtent(ListId list) const override { return m_extents.count(list) ? m_extents.at(list) : 0; }
+    void SetListExtent(ListId list, int pixels) override { m_extents[list] = pixels; }
+
+    const std::vector<std::string>& Lines(ListId list) const {
+        static const std::vector<std::string> none;
+        const auto found = m_lines.find(list);
+        return found == m_lines.end() ? none : found->second;
+    }
+    const std::vector<std::string>& Messages() const { return m_messages; }
+    const std::string& Status() const { return m_status; }
+
+private:
+    std::map<ListId, std::vector<std::string>> m_lines;
+    std::map<ListId, int> m_extents;
+    std::vector<std::string> m_messages;
+    std::string m_status;
+};
