@@ -124,6 +124,8 @@ bool CFileCipher::EndsLikePadding(platform::File& source, int64_t length) {
 int CFileCipher::EncryptFile(const std::string& path, const std::string& password,
                              const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    // Windows will not rename over a read-only file; refuse it everywhere before any work.
+    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
     const int64_t length = source.Size();
@@ -183,6 +185,8 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
 int CFileCipher::DecryptFile(const std::string& path, const std::string& password,
                              const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    // Windows will not rename over a read-only file; refuse it everywhere before any work.
+    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
     const int64_t fileLength = source.Size();
