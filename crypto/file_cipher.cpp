@@ -124,8 +124,6 @@ bool CFileCipher::EndsLikePadding(platform::File& source, int64_t length) {
 int CFileCipher::EncryptFile(const std::string& path, const std::string& password,
                              const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
-    // Windows will not rename over a read-only file; refuse it everywhere before any work.
-    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
     const int64_t length = source.Size();
@@ -138,6 +136,8 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     if (!std::all_of(signature, signature + SIGNATURE_LENGTH, [](int v) { return v >= 0 && v <= 9; }))
         return FC_MALFORMED;
     if (length > 0 && length % m_nChunkSize == 0 && EndsLikePadding(source, length)) return FC_AMBIGUOUS_LENGTH;
+    // Windows will not rename over a read-only file; refuse it everywhere before any work.
+    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
     const int pad = BLOCK - static_cast<int>(length % BLOCK);
     uint8_t header[CONTAINER_HEADER_SIZE];
@@ -185,8 +185,6 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
 int CFileCipher::DecryptFile(const std::string& path, const std::string& password,
                              const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
-    // Windows will not rename over a read-only file; refuse it everywhere before any work.
-    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
     const int64_t fileLength = source.Size();
@@ -201,6 +199,7 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     // The encryptor writes P in 1..16, whole blocks, and P = 16 for an empty file.
     const bool validPad = m_padTens <= 1 && m_padUnits <= 9 && pad >= 1 && pad <= BLOCK;
     if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
+    if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
     TemporaryFile temp(path + TEMP_SUFFIX);
     if (!temp.Create()) return FC_DEST_ERROR;

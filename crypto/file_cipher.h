@@ -40,7 +40,8 @@ public:
     void SetChunkSizeKB(int kb);
     // A plain file whose length is a non-zero multiple of the chunk size and whose last
     // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
-    // A read-only source is refused with FC_REPLACE_ERROR: the caller clears the attribute first.
+    // A read-only source is refused with FC_REPLACE_ERROR after the header checks and before any
+    // work: the caller clears the attribute first.
     // `trailer` is written after the body inside the temporary file, so it replaces
     // the source in the same step as the container.
     int EncryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],

@@ -245,6 +245,8 @@ TEST_F(FileCipherTest, ReadOnlySourceIsRefusedBeforeAnyWork) {
     ASSERT_EQ(m_cipher.EncryptFile(m_path, "pw", SIGNATURE), FC_OK);
     const Bytes sealed = ReadBytes(m_path);
     ASSERT_TRUE(platform::SetReadOnly(m_path));
+    // The header's own answers still come first.
+    EXPECT_EQ(m_cipher.EncryptFile(m_path, "pw", SIGNATURE), FC_ALREADY_ENCRYPTED);
     EXPECT_EQ(m_cipher.DecryptFile(m_path, "pw", SIGNATURE), FC_REPLACE_ERROR);
     EXPECT_TRUE(ReadBytes(m_path) == sealed);
     ExpectOnlyTheFile();
