@@ -1,8 +1,84 @@
 #pragma once
-// The news popup at the corner of the screen.
+// The news popup at the corner of the screen: a borderless, always-on-top window with no
+// taskbar button, painted from one skin bitmap through a back buffer. The mouse state and
+// the geometry live in CPopupModel; this class draws and carries out its reactions.
+#include <windows.h>
+
+#include <string>
+
+#include "fw/gdi.h"
+#include "news/bitmap_context.h"
+#include "news/popup_model.h"
+
+const UINT WM_POPUPITEMCLICK = WM_APP + 106;
+const char NEWS_POPUP_CLASS[] = "Lumen_MiniNews";
+const char NEWS_POPUP_PROPERTY[] = "LumenClassPtr";
+
 class CNewsPopup {
 public:
-    CNewsPopup() = default;
+    CNewsPopup();
+    ~CNewsPopup();
     CNewsPopup(const CNewsPopup&) = delete;
     CNewsPopup& operator=(const CNewsPopup&) = delete;
+
+    // Loads the skin from a bitmap resource of the program; false leaves the old one.
+    bool LoadSkin(UINT bitmapId, COLORREF captionColour);
+    // False, with nothing changed, while a popup window is open or when none can be made.
+    bool Create(const std::string& text, int width, int height);
+    // False, storing nothing, when there is no window.
+    bool SetContent(const std::string& title, const std::string& description, const std::string& link);
+    // Puts the window at the bottom-right corner of the work area and shows it.
+    void ShowAtCorner();
+    void SetCloseOnClick(bool close) { m_model.SetCloseOnClick(close); }
+
+    // Whether a popup window is open; forgets a handle whose window is gone.
+    bool IsValid();
+    HWND Window() const { return m_hWnd; }
+    const CPopupModel& Model() const { return m_model; }
+
+private:
+    void Refresh();
+    bool Compose();
+    void DrawFrame(const PopupRect& dest, const PopupRect& frame, const PopupRect& centre, COLORREF key);
+    void DrawCaption(int width);
+    void DrawButton(int item);
+    void DrawItemText(int item);
+    void OnItemClick(int index);
+    void Carry(const PopupReaction& reaction, LPARAM position);
+    void CopyBackBuffer(HDC target, const RECT& area);
+    bool RegisterWindowClass();
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The shell's small icon of the program file, destroyed with the popup object.
+    class CIconHandle {
+    public:
+        CIconHandle() = default;
+        ~CIconHandle() {
+            if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
+        }
+        CIconHandle(const CIconHandle&) = delete;
+        CIconHandle& operator=(const CIconHandle&) = delete;
+        HICON Get() const { return m_hIcon; }
+        void Reset(HICON icon) {
+            if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
+            m_hIcon = icon;
+        }
+
+    private:
+        HICON m_hIcon = nullptr;
+    };
+
+    HWND m_hWnd = nullptr;
+    CPopupModel m_model;
+    HCURSOR m_hArrowCursor;
+    HCURSOR m_hHandCursor;
+    HCURSOR m_hCurCursor;
+    CIconHandle m_appIcon;
+    CBitmapContext m_skin;
+    CBitmapContext m_back;
+    HFONT m_hFont;
+    CFont m_boldFont;
+    COLORREF m_crCaption = RGB(0, 0, 0);
 };

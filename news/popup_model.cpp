@@ -59,6 +59,7 @@ void CPopupModel::ReleaseItems() {
     m_items.clear();
     m_nHover = POPUP_NO_ITEM;
     m_nPressed = POPUP_NO_ITEM;
+    m_cursor = POPUP_ARROW_CURSOR;
     m_strLink.clear();
     m_bTracking = false;
 }
@@ -120,6 +121,9 @@ PopupReaction CPopupModel::MouseLeave() {
         m_nPressed = POPUP_NO_ITEM;
         reaction.refresh = true;
     }
+    // With hover gone the cursor must be the arrow again, or an empty spot would show the
+    // hand after the mouse comes back. The mouse is outside, so nothing is shown now.
+    m_cursor = POPUP_ARROW_CURSOR;
     m_bTracking = false;
     return reaction;
 }

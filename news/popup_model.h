@@ -83,7 +83,8 @@ class CPopupModel {
 public:
     // The four items of a window of that client size, with empty texts.
     void MakeItems(int32_t width, int32_t height);
-    // What is left when the window is gone: no items, no hover or press, no link, no tracking.
+    // What is left when the window is gone: no items, no hover or press, the arrow, no link,
+    // no tracking.
     void ReleaseItems();
     // False, storing nothing, when there are no items.
     bool SetContent(const std::string& title, const std::string& description, const std::string& link);
@@ -101,6 +102,7 @@ public:
     PopupReaction MouseMove(uint32_t position);
     PopupReaction LeftButtonDown(uint32_t position);
     PopupReaction LeftButtonUp(uint32_t position);
+    // Clears hover and press and puts the arrow back, without asking to show it.
     PopupReaction MouseLeave();
     PopupClick ItemClick(int index) const;
 

@@ -147,6 +147,21 @@ TEST_F(PopupModelTest, LeavingClearsHoverPressAndTracking) {
     EXPECT_FALSE(model.Tracking());
 }
 
+TEST_F(PopupModelTest, LeavingFromAHandItemGivesTheArrowBackOnReturn) {
+    model.MouseMove(TITLE);
+    ASSERT_EQ(model.Cursor(), POPUP_HAND_CURSOR);
+    EXPECT_FALSE(model.MouseLeave().cursorChanged);  // the mouse is elsewhere
+    EXPECT_EQ(model.Cursor(), POPUP_ARROW_CURSOR);
+    // Coming back over empty frame changes no item, and the arrow is what shows.
+    EXPECT_FALSE(model.MouseMove(EMPTY).refresh);
+    EXPECT_EQ(model.Cursor(), POPUP_ARROW_CURSOR);
+    // Coming back over the title asks for the hand again.
+    EXPECT_TRUE(model.MouseMove(TITLE).cursorChanged);
+
+    model.ReleaseItems();
+    EXPECT_EQ(model.Cursor(), POPUP_ARROW_CURSOR);
+}
+
 TEST_F(PopupModelTest, ClickActions) {
     struct ClickCase {
         const char* link;

@@ -1,0 +1,80 @@
+#include "fw/internet_session.h"
+
+int CInternetFile::ReadString(char* buffer, unsigned size) {
+    if (size == 0) return 0;
+    unsigned length = 0;
+    while (length + 1 < size) {
+        if (m_nUsed == m_nAhead) {
+            if (m_bEnd) break;
+            if (!FillAhead()) return -1;
+            continue;
+        }
+        const char c = m_ahead[m_nUsed++];
+        buffer[length++] = c;
+        if (c == '\n') break;
+    }
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
+bool CInternetFile::FillAhead() {
+    if (m_hFile == nullptr) return false;
+    DWORD read = 0;
+    if (!InternetReadFile(m_hFile, m_ahead, sizeof(m_ahead), &read)) return false;
+    m_nAhead = read;
+    m_nUsed = 0;
+    m_bEnd = read == 0;
+    return true;
+}
+
+void CInternetFile::Close() {
+    if (m_hFile == nullptr) return;
+    InternetCloseHandle(m_hFile);
+    m_hFile = nullptr;
+}
+
+CInternetSession::CInternetSession(const std::string& agent, DWORD accessType)
+    : m_hSession(InternetOpenA(agent.c_str(), accessType, nullptr, nullptr, 0)) {}
+
+OpenUrlResult CInternetSession::OpenURL(const std::string& url, DWORD_PTR context, DWORD flags,
+                                        std::unique_ptr<CInternetFile>& file) {
+    file.reset();
+    if (m_hSession == nullptr) return URL_FAILED;
+    URL_COMPONENTSA parts = {};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwSchemeLength = 1;
+    parts.dwHostNameLength = 1;
+    if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return URL_FAILED;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS &&
+        parts.nScheme != INTERNET_SCHEME_FTP) {
+        return URL_NO_FILE;
+    }
+    HINTERNET opened = InternetOpenUrlA(m_hSession, url.c_str(), nullptr, 0, flags, context);
+    if (opened == nullptr) return URL_FAILED;
+    file = std::make_unique<CInternetFile>(opened);
+    return URL_OPENED;
+}
+
+void CInternetSession::Close() {
+    if (m_hSession == nullptr) return;
+    InternetCloseHandle(m_hSession);
+    m_hSession = nullptr;
+}
+
+std::string CInternetSession::ApplicationName() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // Step by characters: the second byte of a double-byte character may look like a backslash.
+    size_t nameStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < length) {
+            ++i;
+        } else if (path[i] == '\\' || path[i] == '/') {
+            nameStart = i + 1;
+        }
+    }
+    std::string name(path + nameStart, length - nameStart);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}

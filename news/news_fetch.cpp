@@ -1,0 +1,43 @@
+#include "news/news_fetch.h"
+
+#include <memory>
+
+#include "fw/internet_session.h"
+
+namespace {
+
+// Reload from the server and keep it out of the local cache (ASCII transfer as asked of HTTP).
+const DWORD NEWS_OPEN_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_TRANSFER_ASCII;
+const unsigned NEWS_LINE_BUFFER = 1024;
+
+}  // namespace
+
+NewsFetch FetchNewsText(const std::string& url) {
+    NewsFetch fetch{NEWS_FETCHED, std::string()};
+    CInternetSession session;
+    std::unique_ptr<CInternetFile> file;
+    const OpenUrlResult opened = session.OpenURL(url, 1, NEWS_OPEN_FLAGS, file);
+    if (opened == URL_FAILED) {
+        fetch.outcome = NEWS_OPEN_FAILED;
+        return fetch;
+    }
+    if (opened == URL_NO_FILE) {
+        fetch.outcome = NEWS_NO_FILE;
+        return fetch;
+    }
+    char buffer[NEWS_LINE_BUFFER];
+    for (;;) {
+        const int length = file->ReadString(buffer, sizeof(buffer));
+        if (length < 0) {
+            fetch.outcome = NEWS_READ_FAILED;
+            fetch.text.clear();
+            break;
+        }
+        if (length == 0) break;
+        fetch.text.append(buffer, static_cast<size_t>(length));
+    }
+    // The file goes before its session.
+    file.reset();
+    session.Close();
+    return fetch;
+}

@@ -1,0 +1,286 @@
+#include "news/news_popup.h"
+
+#include <shellapi.h>
+
+namespace {
+
+const PopupRect FRAME_TEMPLATE = {0, 0, 80, 60};
+const PopupRect FRAME_CENTRE = {35, 25, 45, 30};
+const UINT CAPTION_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_WORD_ELLIPSIS;
+const UINT TITLE_FORMAT = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS;
+const UINT DESCRIPTION_FORMAT = DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS;
+
+HINSTANCE ProgramModule() { return GetModuleHandleA(nullptr); }
+
+HFONT BoldTwin(HFONT font) {
+    LOGFONTA description = {};
+    if (GetObjectA(font, sizeof(description), &description) == 0) return nullptr;
+    description.lfWeight = FW_BOLD;
+    return CreateFontIndirectA(&description);
+}
+
+RECT ToRect(const PopupRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+CNewsPopup::CNewsPopup()
+    : m_hArrowCursor(LoadCursor(nullptr, IDC_ARROW)),
+      m_hHandCursor(LoadCursor(nullptr, IDC_HAND)),
+      m_hCurCursor(m_hArrowCursor),
+      m_hFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))),
+      m_boldFont(BoldTwin(m_hFont)) {}
+
+CNewsPopup::~CNewsPopup() {
+    // The window goes first, so no message reaches a half-destroyed object.
+    if (IsValid()) DestroyWindow(m_hWnd);
+}
+
+bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    if (bitmap == nullptr) return false;
+    if (!m_skin.MakeContext()) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    m_skin.Select(bitmap);
+    m_crCaption = captionColour;
+    Refresh();
+    return true;
+}
+
+bool CNewsPopup::Create(const std::string& text, int width, int height) {
+    if (IsValid()) return false;
+    if (m_appIcon.Get() == nullptr) {
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        SHFILEINFOA info = {};
+        if (SHGetFileInfoA(path, 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) != 0) m_appIcon.Reset(info.hIcon);
+    }
+    if (!RegisterWindowClass()) return false;
+    HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, NEWS_POPUP_CLASS, text.c_str(), WS_POPUP | WS_SYSMENU,
+                                0, 0, width, height, nullptr, nullptr, ProgramModule(), nullptr);
+    if (hwnd == nullptr) return false;
+    m_hWnd = hwnd;
+    SetPropA(hwnd, NEWS_POPUP_PROPERTY, this);
+    m_model.MakeItems(width, height);
+    CRgn region(CreateRoundRectRgn(0, 0, width + 1, height + 1, 5, 5));
+    if (region.Get() != nullptr && SetWindowRgn(hwnd, region.Get(), FALSE) != 0) region.Release();
+    return true;
+}
+
+bool CNewsPopup::RegisterWindowClass() {
+    WNDCLASSEXA existing = {};
+    existing.cbSize = sizeof(existing);
+    if (GetClassInfoExA(ProgramModule(), NEWS_POPUP_CLASS, &existing)) return true;
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &CNewsPopup::WindowProc;
+    windowClass.hInstance = ProgramModule();
+    windowClass.hCursor = m_hArrowCursor;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = NEWS_POPUP_CLASS;
+    windowClass.hIconSm = m_appIcon.Get();
+    return RegisterClassExA(&windowClass) != 0;
+}
+
+bool CNewsPopup::SetContent(const std::string& title, const std::string& description, const std::string& link) {
+    if (!m_model.SetContent(title, description, link)) return false;
+    Refresh();
+    return true;
+}
+
+void CNewsPopup::ShowAtCorner() {
+    if (!IsValid()) return;
+    RECT client = {};
+    GetClientRect(m_hWnd, &client);
+    RECT workArea = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    SetWindowPos(m_hWnd, nullptr, workArea.right - client.right, workArea.bottom - client.bottom, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    ShowWindow(m_hWnd, SW_SHOW);
+    UpdateWindow(m_hWnd);
+}
+
+bool CNewsPopup::IsValid() {
+    if (m_hWnd == nullptr) return false;
+    if (!IsWindow(m_hWnd)) {
+        m_hWnd = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CNewsPopup::Refresh() {
+    if (!IsValid() || !Compose()) return;
+    if (!IsWindowVisible(m_hWnd)) return;
+    RECT client = {};
+    GetClientRect(m_hWnd, &client);
+    CWindowDC dc(m_hWnd);
+    CopyBackBuffer(dc.Get(), client);
+}
+
+void CNewsPopup::CopyBackBuffer(HDC target, const RECT& area) {
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, m_back.Get(), area.left,
+           area.top, SRCCOPY);
+}
+
+bool CNewsPopup::Compose() {
+    if (!m_skin.HasBitmap()) return false;
+    RECT client = {};
+    GetClientRect(m_hWnd, &client);
+    if (!m_back.HasBitmap()) {
+        CWindowDC screen(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen.Get(), client.right, client.bottom);
+        if (bitmap == nullptr) return false;
+        if (!m_back.MakeContext()) {
+            DeleteObject(bitmap);
+            return false;
+        }
+        m_back.Select(bitmap);
+        SetBkMode(m_back.Get(), TRANSPARENT);
+    }
+    DrawFrame(PopupRect{0, 0, client.right, client.bottom}, FRAME_TEMPLATE, FRAME_CENTRE, POPUP_SKIN_KEY);
+    DrawCaption(client.right);
+    DrawButton(POPUP_CLOSE_ITEM);
+    DrawButton(POPUP_VIEW_ITEM);
+    DrawItemText(POPUP_TITLE_ITEM);
+    DrawItemText(POPUP_DESCRIPTION_ITEM);
+    return true;
+}
+
+void CNewsPopup::DrawFrame(const PopupRect& dest, const PopupRect& frame, const PopupRect& centre, COLORREF key) {
+    for (const FrameSlice& slice : FrameSlices(dest, frame, centre)) {
+        const PopupRect& s = slice.source;
+        const PopupRect& d = slice.dest;
+        if (slice.transparent) {
+            TransparentBlt(m_back.Get(), d.left, d.top, d.Width(), d.Height(), m_skin.Get(), s.left, s.top, s.Width(),
+                           s.Height(), key);
+        } else {
+            StretchBlt(m_back.Get(), d.left, d.top, d.Width(), d.Height(), m_skin.Get(), s.left, s.top, s.Width(),
+                       s.Height(), SRCCOPY);
+        }
+    }
+}
+
+void CNewsPopup::DrawCaption(int width) {
+    RECT caption = {8, 5, width - 50, 21};
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(m_hWnd, WM_GETICON, ICON_SMALL, 0));
+    if (icon == nullptr) icon = m_appIcon.Get();
+    if (icon != nullptr) {
+        DrawIconEx(m_back.Get(), 8, 5, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        caption.left = 33;
+    }
+    char text[256] = {};
+    const int length = GetWindowTextA(m_hWnd, text, sizeof(text));
+    if (length <= 0) return;
+    CSelectObject font(m_back.Get(), m_hFont);
+    SetTextColor(m_back.Get(), m_crCaption);
+    DrawTextA(m_back.Get(), text, length, &caption, CAPTION_FORMAT);
+}
+
+void CNewsPopup::DrawButton(int item) {
+    const PopupItem& button = m_model.Item(item);
+    const PopupPoint source = m_model.ButtonSource(item);
+    BitBlt(m_back.Get(), button.x, button.y, button.cx, button.cy, m_skin.Get(), source.x, source.y, SRCCOPY);
+}
+
+void CNewsPopup::DrawItemText(int item) {
+    const PopupItem& entry = m_model.Item(item);
+    if (entry.text.empty()) return;
+    const bool title = item == POPUP_TITLE_ITEM;
+    CSelectObject font(m_back.Get(), title ? m_boldFont.Get() : m_hFont);
+    SetTextColor(m_back.Get(), m_model.TextColour(item));
+    RECT area = ToRect(entry.rect);
+    DrawTextA(m_back.Get(), entry.text.c_str(), static_cast<int>(entry.text.size()), &area,
+              title ? TITLE_FORMAT : DESCRIPTION_FORMAT);
+}
+
+void CNewsPopup::OnItemClick(int index) {
+    const PopupClick click = m_model.ItemClick(index);
+    if (click.openLink) ShellExecuteA(nullptr, "Open", m_model.Link().c_str(), nullptr, nullptr, SW_SHOW);
+    if (click.close) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void CNewsPopup::Carry(const PopupReaction& reaction, LPARAM position) {
+    if (reaction.clickedItem != POPUP_NO_ITEM) {
+        PostMessageA(m_hWnd, WM_POPUPITEMCLICK, static_cast<WPARAM>(reaction.clickedItem), position);
+    }
+    if (reaction.refresh) Refresh();
+    m_hCurCursor = m_model.Cursor() == POPUP_HAND_CURSOR ? m_hHandCursor : m_hArrowCursor;
+    if (reaction.cursorChanged) SetCursor(m_hCurCursor);
+    if (reaction.startDrag) {
+        // Hand the press to the system as one on a caption: the user drags the window.
+        ReleaseCapture();
+        SendMessageA(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
+    }
+}
+
+LRESULT CALLBACK CNewsPopup::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CNewsPopup* popup = static_cast<CNewsPopup*>(GetPropA(hwnd, NEWS_POPUP_PROPERTY));
+    if (popup == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return popup->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT CNewsPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE: {
+        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+        if (!m_model.Tracking()) {
+            TRACKMOUSEEVENT request = {sizeof(request), TME_LEAVE, m_hWnd, 0};
+            m_model.SetTracking(TrackMouseEvent(&request) != FALSE);
+        }
+        Carry(m_model.MouseMove(static_cast<uint32_t>(lParam)), lParam);
+        return result;
+    }
+    case WM_LBUTTONDOWN: {
+        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+        Carry(m_model.LeftButtonDown(static_cast<uint32_t>(lParam)), lParam);
+        return result;
+    }
+    case WM_LBUTTONUP: {
+        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+        Carry(m_model.LeftButtonUp(static_cast<uint32_t>(lParam)), lParam);
+        return result;
+    }
+    case WM_MOUSELEAVE:
+        Carry(m_model.MouseLeave(), lParam);
+        return DefWindowProcA(m_hWnd, message, wParam, lParam);
+    case WM_SETCURSOR:
+        SetCursor(m_hCurCursor);
+        return TRUE;
+    case WM_ERASEBKGND: {
+        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        RECT client = {};
+        GetClientRect(m_hWnd, &client);
+        CopyBackBuffer(reinterpret_cast<HDC>(wParam), client);
+        return 1;
+    }
+    case WM_PAINT: {
+        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        RECT invalid = {};
+        GetUpdateRect(m_hWnd, &invalid, FALSE);
+        CPaintDC dc(m_hWnd);
+        CopyBackBuffer(dc.Get(), invalid);
+        return 0;
+    }
+    case WM_POPUPITEMCLICK:
+        OnItemClick(static_cast<int>(wParam));
+        return 0;
+    case WM_DESTROY: {
+        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+        m_model.ReleaseItems();
+        m_back.Reset();
+        return result;
+    }
+    case WM_NCDESTROY: {
+        HWND hwnd = m_hWnd;
+        RemovePropA(hwnd, NEWS_POPUP_PROPERTY);
+        m_hWnd = nullptr;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    default:
+        return DefWindowProcA(m_hWnd, message, wParam, lParam);
+    }
+}
