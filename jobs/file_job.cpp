@@ -55,6 +55,8 @@ int CCryptJobs::GetSizeClass(const std::string& path) {
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
     CompletePendingJournal();
+    // Taken before the probes read the file, which may move its last access.
+    const platform::FileTimes times = SaveFileTimes(path);
     if (IsEncryptedFile(path)) {
         AddFailureLine(path + SUFFIX_ALREADY_ENCRYPTED);
         return;
@@ -75,10 +77,12 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
     }
     const bool encrypted =
         sizeClass == SIZE_LARGE ? HeadEncrypt(path, password) : SealFile(path, password, false) == FC_OK;
-    if (encrypted)
-        AddSuccessLine(path + SUFFIX_ENCRYPTED);
-    else
+    if (!encrypted) {
         AddFailureLine(path + SUFFIX_ENCRYPT_FAILED);
+        return;
+    }
+    RestoreFileTimes(path, times);
+    AddSuccessLine(path + SUFFIX_ENCRYPTED);
 }
 
 bool CCryptJobs::CheckPasswordTag(const std::string& path, int64_t offset, const std::string& tag) {
@@ -92,6 +96,7 @@ bool CCryptJobs::CheckPasswordTag(const std::string& path, int64_t offset, const
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
     CompletePendingJournal();
+    const platform::FileTimes times = SaveFileTimes(path);
     if (!IsEncryptedFile(path)) {
         AddSuccessLine(path + SUFFIX_NOT_ENCRYPTED);
         return;
@@ -105,6 +110,7 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
             } else if (platform::IsReadOnly(path) || !OpensForUpdate(path)) {
                 AddFailureLine(path + SUFFIX_NOT_WRITABLE);
             } else if (HeadDecrypt(path, password)) {
+                RestoreFileTimes(path, times);
                 AddSuccessLine(path + SUFFIX_DECRYPTED);
             } else {
                 AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
@@ -112,10 +118,11 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
             return;
         }
     }
-    DecryptContainer(path, password, tag);
+    DecryptContainer(path, password, tag, times);
 }
 
-void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& tag) {
+void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& tag,
+                                  const platform::FileTimes& times) {
     const int64_t length = OpenFileLength(path);
     if (length < TAG_LENGTH || !CheckPasswordTag(path, length - TAG_LENGTH, tag)) {
         AddFailureLine(path + SUFFIX_CONTAINER_WRONG_PASSWORD);
@@ -127,8 +134,10 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& pa
     }
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
     const int code = UnsealFile(path, password, length - TAG_LENGTH);
-    if (code == FC_OK)
-        AddSuccessLine(path + SUFFIX_DECRYPTED);
-    else
+    if (code != FC_OK) {
         AddFailureLine(path + SUFFIX_RESULT_TEXT + SealResultText(code, true));
+        return;
+    }
+    RestoreFileTimes(path, times);
+    AddSuccessLine(path + SUFFIX_DECRYPTED);
 }

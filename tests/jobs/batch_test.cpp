@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dir_search.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+using BatchTest = JobTest;
+
+TEST_F(BatchTest, FolderBatchWalksDepthFirstWithFolderLines) {
+    const std::string root = files.MakeFolder("root");
+    const std::string a = platform::JoinPath(root, "a"), b = platform::JoinPath(root, "b");
+    const std::string s = files.MakeFolder(platform::JoinPath("root", "s"));
+    const std::string c = platform::JoinPath(s, "c");
+    WriteText(a, "file a");
+    WriteText(b, "file b");
+    WriteText(c, "file c");
+    view.SetStatusText("previous batch");
+
+    jobs.BeginBatch();
+    jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+
+    // The search order of the test platform: by name on both (NTFS and the sorted POSIX search).
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{a + " -- 加密成功", b + " -- 加密成功", "-----目录： s",
+                                                        c + " -- 加密成功"}));
+    EXPECT_TRUE(view.Failure().empty());
+    EXPECT_EQ(jobs.m_nSuccessCount, 4);
+    ASSERT_GE(view.statuses.size(), 2u);
+    EXPECT_EQ(view.statuses[view.statuses.size() - 2], "正在加密：4");
+    EXPECT_EQ(view.Status(), "加密完成");
+    EXPECT_TRUE(jobs.IsEncryptedFile(c));
+}
+
+TEST_F(BatchTest, EmptyFolderGivesEmptyListsAndTheClosingText) {
+    const std::string root = files.MakeFolder("empty");
+    jobs.BeginBatch();
+    jobs.RunPaths({root}, WALK_DECRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_DECRYPT);
+    EXPECT_TRUE(view.Success().empty());
+    EXPECT_TRUE(view.Failure().empty());
+    EXPECT_EQ(view.Status(), "解密完成");
+}
+
+TEST_F(BatchTest, BeginBatchEmptiesBothListsAndTheCount) {
+    jobs.AddSuccessLine("old success");
+    jobs.AddFailureLine("old failure");
+    jobs.BeginBatch();
+    EXPECT_TRUE(view.Success().empty());
+    EXPECT_TRUE(view.Failure().empty());
+    EXPECT_EQ(jobs.m_nSuccessCount, 0);
+}
+
+TEST_F(BatchTest, FileThatCannotBeOpenedStopsTheBatch) {
+    const std::string first = files.File("first"), missing = files.File("missing"), last = files.File("last");
+    WriteText(first, "first");
+    WriteText(last, "last");
+
+    jobs.BeginBatch();
+    jobs.RunFiles({first, missing, last}, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+
+    EXPECT_TRUE(jobs.BatchStopped());
+    EXPECT_EQ(view.Success(), std::vector<std::string>{first + " -- 加密成功"});
+    EXPECT_TRUE(view.Failure().empty());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find(missing), std::string::npos) << view.messages[0];
+    EXPECT_GT(view.messages[0].size(), missing.size() + 2) << "no system text";
+    EXPECT_EQ(view.Status(), "正在加密：1");
+    EXPECT_EQ(ReadBytes(last), TextBytesOf("last"));
+
+    // The next batch runs again.
+    jobs.BeginBatch();
+    jobs.RunFiles({last}, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+    EXPECT_FALSE(jobs.BatchStopped());
+    EXPECT_EQ(view.Status(), "加密完成");
+}
+
+TEST_F(BatchTest, PathsRunInOrderFilesAndFoldersAlike) {
+    const std::string folder = files.MakeFolder("folder");
+    const std::string inner = platform::JoinPath(folder, "inner"), lone = files.File("lone");
+    WriteText(inner, "inner");
+    WriteText(lone, "lone");
+    jobs.BeginBatch();
+    jobs.RunPaths({lone, folder}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{lone + " -- 未加密", inner + " -- 未加密"}));
+}
+
+TEST_F(BatchTest, WalkDoesNotFollowLinksToFolders) {
+    const std::string root = files.MakeFolder("tree");
+    const std::string outside = files.MakeFolder("outside");
+    const std::string kept = platform::JoinPath(outside, "kept");
+    WriteText(kept, "behind a link");
+    const std::string own = platform::JoinPath(root, "own");
+    WriteText(own, "own file");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(root, platform::JoinPath(root, "loop"), error);
+    if (!error) std::filesystem::create_directory_symlink(outside, platform::JoinPath(root, "out"), error);
+    if (error) GTEST_SKIP() << "no folder links here: " << error.message();
+
+    jobs.BeginBatch();
+    jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+
+    EXPECT_EQ(view.Success(), std::vector<std::string>{own + " -- 加密成功"});
+    EXPECT_EQ(ReadBytes(kept), TextBytesOf("behind a link"));
+    EXPECT_EQ(view.Status(), "加密完成");
+}
+
+TEST_F(BatchTest, SuccessLinesRaiseTheCountFailureLinesDoNot) {
+    view.SetStatusText("previous");
+    jobs.AddFailureLine("a failure");
+    EXPECT_EQ(jobs.m_nSuccessCount, 0);
+    EXPECT_EQ(view.Status(), "previous");
+    jobs.AddSuccessLine("a success");
+    jobs.AddSuccessLine("another");
+    EXPECT_EQ(jobs.m_nSuccessCount, 2);
+    EXPECT_EQ(view.Status(), "正在加密：2");
+}
+
+TEST_F(BatchTest, ListExtentFollowsTheWidestLineAndNeverShrinks) {
+    jobs.AddSuccessLine("a fairly long success line");
+    jobs.AddSuccessLine("short");
+    jobs.AddFailureLine("fail");
+    EXPECT_EQ(view.ListExtent(LIST_SUCCESS), 26);
+    EXPECT_EQ(view.ListExtent(LIST_FAIL), 4);
+    jobs.BeginBatch();
+    jobs.AddSuccessLine("tiny");
+    EXPECT_EQ(view.ListExtent(LIST_SUCCESS), 26);
+}
+
+TEST_F(BatchTest, SavedLogsAreTheLinesEachEndedByCrLf) {
+    jobs.AddSuccessLine("C:\\one -- 加密成功");
+    jobs.AddSuccessLine("-----目录： s");
+    jobs.AddFailureLine("C:\\two -- 空文件");
+    const std::string name = files.File("result.txt");
+
+    ASSERT_EQ(jobs.SaveLogs(name), SAVE_LOG_OK);
+
+    EXPECT_EQ(ReadBytes(name + "_Suc"), TextBytesOf("C:\\one -- 加密成功\r\n-----目录： s\r\n"));
+    EXPECT_EQ(ReadBytes(name + "_Fail"), TextBytesOf("C:\\two -- 空文件\r\n"));
+
+    // Saving again with empty lists replaces both with empty files.
+    jobs.BeginBatch();
+    ASSERT_EQ(jobs.SaveLogs(name), SAVE_LOG_OK);
+    EXPECT_TRUE(ReadBytes(name + "_Suc").empty());
+    EXPECT_TRUE(ReadBytes(name + "_Fail").empty());
+}
+
+TEST_F(BatchTest, LogThatCannotBeCreatedIsReported) {
+    const std::string nowhere = platform::JoinPath(files.File("no-such-folder"), "log");
+    EXPECT_EQ(jobs.SaveLogs(nowhere), SAVE_LOG_SUCCESS_FAILED);
+    EXPECT_EQ(CCryptJobs::SaveLogMessage(SAVE_LOG_SUCCESS_FAILED), "保存成功日志错误！");
+
+    // N + "_Fail" is a folder: the success log is written and stays.
+    const std::string name = files.File("log");
+    files.MakeFolder("log_Fail");
+    jobs.AddSuccessLine("done");
+    EXPECT_EQ(jobs.SaveLogs(name), SAVE_LOG_FAILURE_FAILED);
+    EXPECT_EQ(CCryptJobs::SaveLogMessage(SAVE_LOG_FAILURE_FAILED), "保存失败日志错误！");
+    EXPECT_EQ(ReadBytes(name + "_Suc"), TextBytesOf("done\r\n"));
+}
+
+// Names in the system code page: GBK under Windows (the literals are compiled to it), UTF-8 elsewhere.
+TEST_F(BatchTest, ChineseNamesRoundTripAndTheirLinesKeepTheirBytes) {
+    const std::string folder = files.MakeFolder("photos");
+    const std::string path = platform::JoinPath(folder, "大文件加密.txt");
+    WriteText(path, "中文内容");
+    jobs.BeginBatch();
+    jobs.RunPaths({folder}, WALK_ENCRYPT, TEST_PASSWORD);
+    ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    jobs.RunPaths({path}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(ReadBytes(path), TextBytesOf("中文内容"));
+
+    std::vector<std::string> names;
+    platform::DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder));
+    while (search.Next())
+        if (!search.IsDots()) names.push_back(search.Name());
+    EXPECT_EQ(names, std::vector<std::string>{"大文件加密.txt"});
+
+    const std::string log = files.File("日志");
+    ASSERT_EQ(jobs.SaveLogs(log), SAVE_LOG_OK);
+    const Bytes saved = ReadBytes(log + "_Suc");
+    EXPECT_EQ(saved, TextBytesOf(path + " -- 加密成功\r\n" + path + " -- 解密成功!\r\n"));
+#ifdef _WIN32
+    const std::string encryptedWord = "bcd3c3dc";       // 加密 in GBK
+#else
+    const std::string encryptedWord = "e58aa0e5af86";   // 加密 in UTF-8
+#endif
+    EXPECT_NE(Hex(saved.data(), saved.size()).find(encryptedWord), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+using FileJobTest = JobTest;
+
+TEST_F(FileJobTest, EmptyFileIsRefusedAndStaysEmpty) {
+    const std::string path = files.File("empty");
+    WriteText(path, "");
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 空文件"});
+    EXPECT_TRUE(view.Success().empty());
+    EXPECT_EQ(ReadBytes(path).size(), 0u);
+}
+
+TEST_F(FileJobTest, PlainFileStartingWithADateIsTakenForEncrypted) {
+    const std::string path = files.File("log.txt");
+    const Bytes content = TextBytesOf("2014-09-03 12:34:56 started\r\n");
+    WriteBytes(path, content);
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + " -- 已经加密", path + " --- 密码不对!"}));
+    EXPECT_EQ(ReadBytes(path), content);
+}
+
+TEST_F(FileJobTest, DecryptingAPlainFileCountsAsSuccessAndChangesNothing) {
+    const std::string path = files.File("plain.txt");
+    const Bytes content = TextBytesOf("hello, plain file");
+    WriteBytes(path, content);
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 未加密"});
+    EXPECT_EQ(jobs.m_nSuccessCount, 1);
+    EXPECT_EQ(view.Status(), "正在加密：1");
+    EXPECT_EQ(ReadBytes(path), content);
+}
+
+TEST_F(FileJobTest, SmallFilesRoundTripAcrossChunkBoundaries) {
+    const size_t lengths[] = {1, 15, 16, 17, 179183, 179184, 179199, 179200, 179201, 2 * 179200 + 5};
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string path = files.File("file" + std::to_string(length));
+        const Bytes plain = RandomBytes(length, static_cast<uint32_t>(length));
+        WriteBytes(path, plain);
+        platform::FileTimes times = platform::ReadFileTimes(path);
+        times.lastWrite -= 7200ull * 10000000ull;
+        ASSERT_TRUE(platform::WriteFileTimes(path, times));
+        times = platform::ReadFileTimes(path);
+
+        jobs.EncryptOneFile(path, TEST_PASSWORD);
+        ASSERT_EQ(view.Success().back(), path + " -- 加密成功");
+        EXPECT_EQ(platform::FileLength(path), static_cast<int64_t>(25 + length + 16 - length % 16 + 32 -
+                                                                   (length % 179200 == 0 ? 16 : 0)));
+        jobs.DecryptOneFile(path, TEST_PASSWORD);
+        ASSERT_EQ(view.Success().back(), path + " -- 解密成功!");
+
+        // Times first: reading the bytes may move the last access.
+        const platform::FileTimes after = platform::ReadFileTimes(path);
+        EXPECT_EQ(ReadBytes(path), plain);
+        EXPECT_EQ(after.lastWrite, times.lastWrite);
+        EXPECT_EQ(after.lastAccess, times.lastAccess);
+        // Only where the platform keeps a creation time of its own (not Wine on a Linux disk).
+        if (platform::KeepsCreationTime(path)) {
+            EXPECT_EQ(after.creation, times.creation);
+        }
+        ExpectNoTemporaryFiles(path);
+    }
+    EXPECT_TRUE(view.Failure().empty());
+}
+
+TEST_F(FileJobTest, EncryptingTwiceIsRefusedTheSecondTime) {
+    const std::string path = files.File("twice");
+    WriteText(path, "encrypt me twice");
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    const Bytes once = ReadBytes(path);
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 已经加密"});
+    EXPECT_EQ(ReadBytes(path), once);
+}
+
+TEST_F(FileJobTest, WrongPasswordLeavesTheContainerAsItIs) {
+    const std::string path = files.File("locked");
+    WriteText(path, "the content");
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    const Bytes sealed = ReadBytes(path);
+    for (const char* wrong : {"Secret", "secret ", "other"}) {
+        jobs.DecryptOneFile(path, wrong);
+        EXPECT_EQ(view.Failure().back(), path + " --- 密码不对!") << wrong;
+        EXPECT_EQ(ReadBytes(path), sealed) << wrong;
+    }
+}
+
+TEST_F(FileJobTest, EmptyPasswordUsesTheDefaultPassword) {
+    const std::string path = files.File("defaulted");
+    WriteText(path, "the content");
+    jobs.EncryptOneFile(path, "");
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure().back(), path + " --- 密码不对!");
+    jobs.DecryptOneFile(path, TEST_DEFAULT_PASSWORD);
+    EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
+    EXPECT_EQ(ReadBytes(path), TextBytesOf("the content"));
+}
+
+TEST_F(FileJobTest, FailedUnsealKeepsTheFileWithItsTag) {
+    const std::string path = files.File("mismatch");
+    WriteText(path, "signature will not match");
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    // A header byte of 10 makes the signature text longer than 19 digits: code 9.
+    Bytes sealed = ReadBytes(path);
+    sealed[3] = 10;
+    WriteBytes(path, sealed);
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- User Signature Mismatch!         "});
+    EXPECT_EQ(ReadBytes(path), sealed);
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(FileJobTest, ReadOnlyContainerIsNotDecryptedAndNotChanged) {
+    const std::string path = files.File("readonly");
+    WriteText(path, "keep me sealed");
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    const Bytes sealed = ReadBytes(path);
+    ASSERT_TRUE(platform::SetReadOnly(path));
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_WRITABLE});
+    EXPECT_EQ(ReadBytes(path), sealed);
+    EXPECT_TRUE(platform::IsReadOnly(path));
+}
+
+TEST_F(FileJobTest, ReadOnlySmallFileIsEncryptedAndNoLongerReadOnly) {
+    const std::string path = files.File("readonly");
+    WriteText(path, "protected but encrypted");
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    EXPECT_FALSE(platform::IsReadOnly(path));
+}
+
+TEST_F(FileJobTest, ShortFileTakenForEncryptedNeverMatchesATag) {
+    const std::string path = files.File("digits");
+    WriteText(path, "1234567890123456789");   // 19 bytes: passes the probe, too short for a tag
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " --- 密码不对!"});
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The head form on files just past one head in length: layout, strict reading, the journal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gz/gz_file.h"
+#include "jobs/head_journal.h"
+#include "platform/faults.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+const size_t FILE_SIZE = 1000000;
+
+uint32_t Le32At(const Bytes& bytes, size_t offset) {
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+class HeadTest : public JobTest {
+protected:
+    HeadTest() : path(files.File("movie.mkv")), plain(TextBytes(FILE_SIZE, 11)) { WriteBytes(path, plain); }
+    ~HeadTest() override { platform::faults::Disarm(); }
+
+    // A head-encrypted file whose sealed gzip holds `content` instead of the file's own head.
+    void WriteHeadHolding(const Bytes& content) {
+        const std::string gzPath = files.File("made.gz");
+        CGzFile gz;
+        ASSERT_TRUE(gz.Open(gzPath, GZ_WRITE));
+        ASSERT_TRUE(gz.WriteBuffer(content.data(), content.size()));
+        ASSERT_TRUE(gz.Close());
+        ASSERT_EQ(jobs.SealFile(gzPath, TEST_PASSWORD, true), FC_OK);
+        const Bytes sealed = ReadBytes(gzPath);
+        ASSERT_LE(sealed.size(), static_cast<size_t>(SEALED_HEAD_MAX));
+        Bytes file = plain;
+        std::fill(file.begin(), file.begin() + HEAD_SIZE, 0);
+        std::copy(sealed.begin(), sealed.end(), file.begin());
+        std::memcpy(&file[HEAD_MARKER_OFFSET], "00110011", 8);
+        const uint32_t length = static_cast<uint32_t>(sealed.size());
+        for (int i = 0; i < 4; ++i) file[HEAD_LENGTH_OFFSET + i] = static_cast<uint8_t>(length >> (8 * i));
+        const std::string tag = CCryptJobs::PasswordTag(TEST_PASSWORD);
+        std::copy(tag.begin(), tag.end(), file.begin() + HEAD_TAG_OFFSET);
+        platform::RemoveFile(gzPath);
+        WriteBytes(path, file);
+    }
+
+    const std::string path;
+    const Bytes plain;
+};
+
+TEST_F(HeadTest, EncryptedHeadHasItsLayoutAndTheTailIsUntouched) {
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    ExpectNoTemporaryFiles(path);
+
+    const Bytes encrypted = ReadBytes(path);
+    ASSERT_EQ(encrypted.size(), FILE_SIZE);
+    EXPECT_TRUE(std::equal(encrypted.begin() + HEAD_SIZE, encrypted.end(), plain.begin() + HEAD_SIZE));
+    EXPECT_EQ(std::string(&encrypted[HEAD_MARKER_OFFSET], &encrypted[HEAD_MARKER_OFFSET] + 8), "00110011");
+    EXPECT_EQ(std::string(&encrypted[HEAD_TAG_OFFSET], &encrypted[HEAD_SIZE]), CCryptJobs::PasswordTag(TEST_PASSWORD));
+    const uint32_t sealedLength = Le32At(encrypted, HEAD_LENGTH_OFFSET);
+    ASSERT_GT(sealedLength, static_cast<uint32_t>(CONTAINER_HEADER_SIZE));
+    ASSERT_LE(sealedLength, static_cast<uint32_t>(SEALED_HEAD_MAX));
+    EXPECT_TRUE(std::all_of(&encrypted[sealedLength], &encrypted[HEAD_MARKER_OFFSET], [](uint8_t b) { return b == 0; }));
+    // The sealed head is a container: the file is recognised by its first bytes.
+    EXPECT_TRUE(std::all_of(&encrypted[0], &encrypted[SIGNATURE_LENGTH], [](uint8_t b) { return b <= 9; }));
+    EXPECT_TRUE(jobs.IsEncryptedFile(path));
+
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), plain);
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(HeadTest, SealedLengthOutsideTheHeadFailsWithoutChangingTheFile) {
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    Bytes encrypted = ReadBytes(path);
+    for (uint32_t length : {0u, 767957u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(length);
+        for (int i = 0; i < 4; ++i) encrypted[HEAD_LENGTH_OFFSET + i] = static_cast<uint8_t>(length >> (8 * i));
+        WriteBytes(path, encrypted);
+        EXPECT_FALSE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+        EXPECT_EQ(ReadBytes(path), encrypted);
+        ExpectNoTemporaryFiles(path);
+    }
+}
+
+TEST_F(HeadTest, GzipContentOfAnotherSizeThanOneHeadFails) {
+    for (size_t size : {static_cast<size_t>(HEAD_SIZE - 1), static_cast<size_t>(HEAD_SIZE + 1),
+                        static_cast<size_t>(4 * HEAD_SIZE)}) {
+        SCOPED_TRACE(size);
+        WriteHeadHolding(Bytes(size, 'x'));
+        const Bytes before = ReadBytes(path);
+        EXPECT_FALSE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+        EXPECT_EQ(ReadBytes(path), before);
+        ExpectNoTemporaryFiles(path);
+    }
+    // The same construction with exactly one head decrypts: the fixture itself is sound.
+    WriteHeadHolding(Bytes(HEAD_SIZE, 'y'));
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    const Bytes restored = ReadBytes(path);
+    EXPECT_TRUE(std::all_of(restored.begin(), restored.begin() + HEAD_SIZE, [](uint8_t b) { return b == 'y'; }));
+}
+
+TEST_F(HeadTest, FileShorterThanOneHeadIsNeverHeadEncrypted) {
+    const Bytes shorter(plain.begin(), plain.begin() + HEAD_SIZE - 1);
+    WriteBytes(path, shorter);
+    EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), shorter);
+}
+
+TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
+    const std::string folder = platform::JoinPath("C:", "prog");
+    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "ungzip.txt.gz")),
+              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
+    EXPECT_EQ(jobs.UnsealTempPath("no-separator"), "");
+}
+
+TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
+    platform::FileTimes times = platform::ReadFileTimes(path);
+    times.lastWrite -= 3600ull * 10000000ull;
+    ASSERT_TRUE(platform::WriteFileTimes(path, times));
+    times = platform::ReadFileTimes(path);
+
+    // The crash: journal written, then the head only partly overwritten.
+    CHeadJournal journal(platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME));
+    ASSERT_TRUE(journal.Write(path, plain.data(), HEAD_SIZE, times));
+    Bytes torn = plain;
+    std::fill(torn.begin(), torn.begin() + 300000, 0xEE);
+    WriteBytes(path, torn);
+    WriteText(platform::JoinPath(programFolder.Path(), "gzip.txt.gz"), "leftover head copy");
+
+    const std::string other = files.File("other.txt");
+    WriteText(other, "unrelated");
+    jobs.EncryptOneFile(other, TEST_PASSWORD);
+
+    EXPECT_EQ(ReadBytes(path), plain);
+    EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, times.lastWrite);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{other + " -- 加密成功"});
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
+    const std::string journalPath = platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME);
+    CHeadJournal journal(journalPath);
+    // The journal of another head than the file has now: applied whole, it would change the file.
+    const Bytes otherHead(HEAD_SIZE, 0x55);
+    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    Bytes partial = ReadBytes(journalPath);
+    partial.resize(partial.size() - 7);
+    WriteBytes(journalPath, partial);
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(ReadBytes(path), plain);
+    EXPECT_FALSE(platform::FileExists(journalPath));
+
+    // A flipped byte anywhere is as bad as a torn end.
+    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    Bytes flipped = ReadBytes(journalPath);
+    flipped[flipped.size() / 2] ^= 1;
+    WriteBytes(journalPath, flipped);
+    EXPECT_TRUE(jobs.CompletePendingJournal());
+    EXPECT_EQ(ReadBytes(path), plain);
+}
+
+// Every platform call of a head job fails in turn: the file is the old one or a sound new one.
+TEST_F(HeadTest, FailureAtAnyCallLeavesTheOldHeadOrTheNewOne) {
+    using platform::faults::Op;
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    const Bytes encrypted = ReadBytes(path);
+    const struct {
+        bool encrypt;
+        const Bytes* before;
+        const Bytes* after;
+    } directions[] = {{true, &plain, &encrypted}, {false, &encrypted, &plain}};
+    for (const auto& direction : directions) {
+        for (Op op : {Op::Open, Op::Read, Op::Write, Op::Flush, Op::Rename, Op::Remove, Op::Copy,
+                      Op::SetAttributes, Op::SetTimes}) {
+            auto run = [&] {
+                return direction.encrypt ? jobs.HeadEncrypt(path, TEST_PASSWORD) : jobs.HeadDecrypt(path, TEST_PASSWORD);
+            };
+            WriteBytes(path, *direction.before);
+            platform::faults::Arm(op, 0);
+            ASSERT_TRUE(run());
+            const int calls = platform::faults::Calls(op);
+            platform::faults::Disarm();
+            for (int nth = 1; nth <= calls; ++nth) {
+                SCOPED_TRACE(testing::Message() << (direction.encrypt ? "encrypt" : "decrypt") << " op "
+                                                << static_cast<int>(op) << " call " << nth);
+                WriteBytes(path, *direction.before);
+                platform::faults::Arm(op, nth);
+                const bool done = run();
+                platform::faults::Disarm();
+                const Bytes now = ReadBytes(path);
+                if (done) {
+                    // The new head is the same wherever it came from, apart from the sealed bytes.
+                    if (direction.encrypt) {
+                        EXPECT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+                        EXPECT_EQ(ReadBytes(path), plain);
+                    } else {
+                        EXPECT_EQ(now, plain);
+                    }
+                } else {
+                    EXPECT_EQ(now, *direction.before);
+                }
+                // A removal that failed leaves its file for the next job to clear.
+                EXPECT_TRUE(jobs.CompletePendingJournal());
+                ExpectNoTemporaryFiles(path);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// A job object over a fake view, with its temporary files in a scratch folder of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jobs/crypt_jobs.h"
+#include "tests/jobs/fake_view.h"
+#include "tests/support/test_files.h"
+
+inline Bytes TextBytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+const char TEST_PASSWORD[] = "secret";
+const char TEST_DEFAULT_PASSWORD[] = "Dflt#123";
+
+class JobTest : public ::testing::Test {
+protected:
+    JobTest() : jobs(view, TEST_DEFAULT_PASSWORD) { jobs.SetProgramFolder(programFolder.Path()); }
+
+    // Nothing the jobs made stays in the program's folder or beside the file.
+    void ExpectNoTemporaryFiles(const std::string& path) {
+        EXPECT_EQ(programFolder.Names(), std::vector<std::string>());
+        EXPECT_FALSE(platform::FileExists(path + ".enc"));
+    }
+
+    ScratchDir files;
+    ScratchDir programFolder;
+    FakeView view;
+    CCryptJobs jobs;
+};

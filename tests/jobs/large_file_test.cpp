@@ -1,0 +1,139 @@
+// File jobs on files at and around the large-file size.
+#include <gtest/gtest.h>
+
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+// Made once per binary: compressible text and incompressible noise, one large size each.
+const Bytes& LargeText() {
+    static const Bytes text = TextBytes(LARGE_FILE_SIZE, 21);
+    return text;
+}
+
+const Bytes& LargeNoise() {
+    static const Bytes noise = RandomBytes(LARGE_FILE_SIZE, 22);
+    return noise;
+}
+
+bool SameBytes(const Bytes& a, const Bytes& b) { return a.size() == b.size() && a == b; }
+
+using LargeFileTest = JobTest;
+
+TEST_F(LargeFileTest, OneByteBelowTheLargeSizeIsSealedWhole) {
+    const std::string path = files.File("below");
+    const Bytes plain(LargeText().begin(), LargeText().end() - 1);
+    WriteBytes(path, plain);
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    EXPECT_EQ(platform::FileLength(path), 30485817);
+
+    // Now large but without the marker: decrypted as a container judged by its last bytes.
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
+    EXPECT_TRUE(SameBytes(ReadBytes(path), plain));
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
+    const std::string path = files.File("large");
+    WriteBytes(path, LargeText());
+    platform::FileTimes times = platform::ReadFileTimes(path);
+    times.lastWrite -= 86400ull * 10000000ull;
+    times.lastAccess -= 2 * 86400ull * 10000000ull;
+    ASSERT_TRUE(platform::WriteFileTimes(path, times));
+    times = platform::ReadFileTimes(path);
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    const platform::FileTimes encryptedTimes = platform::ReadFileTimes(path);
+    EXPECT_EQ(encryptedTimes.lastWrite, times.lastWrite);
+    EXPECT_EQ(encryptedTimes.lastAccess, times.lastAccess);
+    const Bytes encrypted = ReadBytes(path);
+    ASSERT_EQ(encrypted.size(), static_cast<size_t>(LARGE_FILE_SIZE));
+    EXPECT_EQ(std::string(&encrypted[HEAD_MARKER_OFFSET], &encrypted[HEAD_MARKER_OFFSET] + 8), "00110011");
+    EXPECT_TRUE(std::equal(encrypted.begin() + HEAD_SIZE, encrypted.end(), LargeText().begin() + HEAD_SIZE));
+    ExpectNoTemporaryFiles(path);
+    // Reading the bytes here may have moved the last access; the decryption starts from the saved times.
+    ASSERT_TRUE(platform::WriteFileTimes(path, encryptedTimes));
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    ASSERT_EQ(view.Success().back(), path + " -- 解密成功!");
+    // Times first: reading the bytes may move the last access.
+    const platform::FileTimes after = platform::ReadFileTimes(path);
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
+    EXPECT_EQ(after.lastWrite, times.lastWrite);
+    EXPECT_EQ(after.lastAccess, times.lastAccess);
+    // Only where the platform keeps a creation time of its own (not Wine on a Linux disk).
+    if (platform::KeepsCreationTime(path)) {
+        EXPECT_EQ(after.creation, times.creation);
+    }
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(LargeFileTest, WrongPasswordLeavesAHeadEncryptedFileAsItIs) {
+    const std::string path = files.File("large");
+    WriteBytes(path, LargeText());
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    const Bytes encrypted = ReadBytes(path);
+
+    jobs.DecryptOneFile(path, "wrong");
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 密码不对!"});
+    EXPECT_TRUE(SameBytes(ReadBytes(path), encrypted));
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(LargeFileTest, IncompressibleHeadCannotBeEncrypted) {
+    const std::string path = files.File("video");
+    WriteBytes(path, LargeNoise());
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"无法加密，请联系开发商!"});
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeNoise()));
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(LargeFileTest, ReadOnlyLargeFileIsEncryptedAndNoLongerReadOnly) {
+    const std::string path = files.File("large");
+    WriteBytes(path, LargeText());
+    ASSERT_TRUE(platform::SetReadOnly(path));
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    EXPECT_FALSE(platform::IsReadOnly(path));
+    EXPECT_TRUE(jobs.IsEncryptedFile(path));
+}
+
+TEST_F(LargeFileTest, UnwritableProgramFolderFailsTheJobAndChangesNothing) {
+    const std::string path = files.File("large");
+    WriteBytes(path, LargeText());
+    // A folder that does not exist cannot take the temporary files, whoever runs the test.
+    jobs.SetProgramFolder(platform::JoinPath(programFolder.Path(), "missing"));
+
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.messages, std::vector<std::string>{"创建临时文件失败！"});
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(LargeFileTest, ReadOnlyHeadEncryptedFileIsNotDecrypted) {
+    const std::string path = files.File("large");
+    WriteBytes(path, LargeText());
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    const Bytes encrypted = ReadBytes(path);
+    ASSERT_TRUE(platform::SetReadOnly(path));
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_WRITABLE});
+    EXPECT_TRUE(SameBytes(ReadBytes(path), encrypted));
+}
+
+}  // namespace

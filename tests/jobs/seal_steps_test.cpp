@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/system.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+using SealStepsTest = JobTest;
+
+TEST(SealResultTextTest, EachCodeHasItsTextWithTrailingBlanks) {
+    const struct {
+        int code;
+        bool afterDecryption;
+        const char* text;
+    } cases[] = {
+        {0, false, "加密成功!        "},
+        {0, true, "解密成功!        "},
+        {1, true, "Source Error      "},
+        {2, true, "Dest Error        "},
+        {3, true, "Insufficient Memory - Set Smaller ChunkSize!    "},
+        {4, true, ""},
+        {5, true, "File already encrypted!      "},
+        {6, true, "File Not Encrypted!         "},
+        {7, true, "Read/Write Error     "},
+        {8, true, "Allocation Error      "},
+        {9, true, "User Signature Mismatch!         "},
+        {10, true, ""},
+        {-1, true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCryptJobs::SealResultText(c.code, c.afterDecryption), c.text) << "code " << c.code;
+}
+
+TEST_F(SealStepsTest, SignatureDigitsPadTheTextInPlaceAndReadNonDigitsAsZero) {
+    std::string text = "20140903";
+    jobs.SetSignatureDigits(text);
+    EXPECT_EQ(text, "2014090300000000000");
+    const int expected[SIGNATURE_LENGTH] = {2, 0, 1, 4, 0, 9, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(jobs.m_signatureDigits, expected, sizeof expected));
+
+    // A text read from a file whose bytes were 10 to 64: longer than 19, only its start counts.
+    std::string read = "1020304x5060708090100";
+    jobs.SetSignatureDigits(read);
+    const int fromRead[SIGNATURE_LENGTH] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 1};
+    EXPECT_EQ(0, std::memcmp(jobs.m_signatureDigits, fromRead, sizeof fromRead));
+    EXPECT_EQ(read, "1020304x5060708090100");
+}
+
+TEST_F(SealStepsTest, OneByteFileSealsTo73BytesEndingInTheTagWithItsTimesKept) {
+    const std::string path = files.File("one");
+    WriteText(path, "x");
+    platform::FileTimes times = platform::ReadFileTimes(path);
+    times.lastWrite -= 3600ull * 10000000ull;   // an hour back, in either platform's units
+    ASSERT_TRUE(platform::WriteFileTimes(path, times));
+    times = platform::ReadFileTimes(path);
+
+    ASSERT_EQ(jobs.SealFile(path, TEST_PASSWORD, false), FC_OK);
+
+    const Bytes sealed = ReadBytes(path);
+    ASSERT_EQ(sealed.size(), 73u);
+    const std::string tag = CCryptJobs::PasswordTag(TEST_PASSWORD);
+    EXPECT_EQ(std::string(sealed.end() - 32, sealed.end()), tag);
+    EXPECT_EQ(sealed[19], 1);   // pad length 15
+    EXPECT_EQ(sealed[20], 5);
+    EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, times.lastWrite);
+    ExpectNoTemporaryFiles(path);
+}
+
+TEST_F(SealStepsTest, SealsOfOneRunShareTheSignatureOfTheFirst) {
+    const std::string first = files.File("first"), second = files.File("second");
+    WriteText(first, "first file");
+    WriteText(second, "second file");
+    ASSERT_EQ(jobs.SealFile(first, TEST_PASSWORD, false), FC_OK);
+    const std::string signature = jobs.m_strSignatureText;
+    ASSERT_EQ(signature.size(), 19u);
+    EXPECT_EQ(signature.substr(14), "00000");
+    EXPECT_EQ(signature.substr(0, 8), platform::LocalTimeStamp().substr(0, 8));
+    ASSERT_EQ(jobs.SealFile(second, TEST_PASSWORD, false), FC_OK);
+    EXPECT_EQ(jobs.m_strSignatureText, signature);
+
+    const Bytes a = ReadBytes(first), b = ReadBytes(second);
+    ASSERT_GE(a.size(), 19u);
+    ASSERT_GE(b.size(), 19u);
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 19, b.begin()));
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(a[i], signature[i] - '0') << i;
+}
+
+TEST_F(SealStepsTest, StaleEncFileIsRemovedAndReadOnlyIsCleared) {
+    const std::string path = files.File("doc");
+    WriteText(path, "some document");
+    WriteText(path + ".enc", "stale leftover");
+    ASSERT_TRUE(platform::SetReadOnly(path));
+
+    ASSERT_EQ(jobs.SealFile(path, TEST_PASSWORD, false), FC_OK);
+
+    EXPECT_FALSE(platform::IsReadOnly(path));
+    EXPECT_FALSE(platform::FileExists(path + ".enc"));
+    EXPECT_EQ(ReadBytes(path).size(), 25u + 16u + 32u);
+}
+
+TEST_F(SealStepsTest, TemporarySealGetsNoTag) {
+    const std::string path = files.File("temp.gz");
+    WriteText(path, "0123456789");
+    ASSERT_EQ(jobs.SealFile(path, TEST_PASSWORD, true), FC_OK);
+    EXPECT_EQ(ReadBytes(path).size(), 25u + 16u);
+}
+
+TEST_F(SealStepsTest, EmptyPasswordSealsWithTheDefaultPassword) {
+    const std::string path = files.File("doc");
+    WriteText(path, "some document");
+    ASSERT_EQ(jobs.SealFile(path, "", false), FC_OK);
+    const Bytes sealed = ReadBytes(path);
+    EXPECT_EQ(std::string(sealed.end() - 32, sealed.end()), CCryptJobs::PasswordTag(TEST_DEFAULT_PASSWORD));
+    EXPECT_EQ(jobs.UnsealFile(path, TEST_DEFAULT_PASSWORD, static_cast<int64_t>(sealed.size()) - 32), FC_OK);
+    EXPECT_EQ(ReadBytes(path), TextBytesOf("some document"));
+}
+
+TEST_F(SealStepsTest, UnsealRefusesFilesThatDoNotStartLikeAContainer) {
+    // A letter among the first 19 bytes: not taken for a container, nothing touched.
+    const std::string plain = files.File("letter");
+    const Bytes text = TextBytesOf("12345678901234567a9 tail");
+    WriteBytes(plain, text);
+    EXPECT_EQ(jobs.UnsealFile(plain, TEST_PASSWORD), FC_NOT_ENCRYPTED);
+    EXPECT_EQ(ReadBytes(plain), text);
+
+    // A header byte of 10 passes the probe but gives a longer text: the digits cannot match.
+    const std::string sealed = files.File("sealed");
+    WriteText(sealed, "container content");
+    ASSERT_EQ(jobs.SealFile(sealed, TEST_PASSWORD, true), FC_OK);
+    Bytes container = ReadBytes(sealed);
+    container[5] = 10;
+    WriteBytes(sealed, container);
+    EXPECT_EQ(jobs.UnsealFile(sealed, TEST_PASSWORD), FC_SIGNATURE_MISMATCH);
+    EXPECT_EQ(ReadBytes(sealed), container);
+    ExpectNoTemporaryFiles(sealed);
+}
+
+TEST_F(SealStepsTest, UnsealCopyLeavesTheSourceAndUnsealsTheCopy) {
+    const std::string source = files.File("sealed"), copy = files.File("copy");
+    const Bytes plain = TextBytes(5000, 3);
+    WriteBytes(source, plain);
+    ASSERT_EQ(jobs.SealFile(source, TEST_PASSWORD, true), FC_OK);
+    const Bytes sealed = ReadBytes(source);
+    WriteText(copy, "an older copy");
+
+    ASSERT_EQ(jobs.UnsealCopy(source, copy, TEST_PASSWORD), FC_OK);
+
+    EXPECT_EQ(ReadBytes(copy), plain);
+    EXPECT_EQ(ReadBytes(source), sealed);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(SealStepsTest, FileTimesRoundTrip) {
+    const std::string path = files.File("timed");
+    WriteText(path, "timed");
+    platform::FileTimes times = jobs.SaveFileTimes(path);
+    ASSERT_TRUE(times.valid);
+    times.lastWrite -= 86400ull * 10000000ull;
+    times.lastAccess -= 2 * 86400ull * 10000000ull;
+    jobs.RestoreFileTimes(path, times);
+    const platform::FileTimes read = jobs.SaveFileTimes(path);
+    EXPECT_EQ(read.lastWrite, times.lastWrite);
+    EXPECT_EQ(read.lastAccess, times.lastAccess);
+
+    // A record without times changes nothing.
+    jobs.RestoreFileTimes(path, platform::FileTimes());
+    EXPECT_EQ(jobs.SaveFileTimes(path).lastWrite, times.lastWrite);
+}
+
+}  // namespace
