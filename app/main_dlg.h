@@ -31,6 +31,8 @@ public:
     void SetListExtent(ListId list, int pixels) override;
 
     void CheckNews();
+    // 1 when the notice in text was shown, else 0.
+    int ParseNews(std::string text);
 
     std::string m_strLastNewsId;
 
