@@ -1,0 +1,14 @@
+#pragma once
+// Runs a program to its end with its standard input from bytes and its output captured.
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Files for the streams go into `scratchFolder`.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::string& scratchFolder);

@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include "platform/fs.h"
+#include "tests/cli/run_process.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// One inheritable handle, closed by its owner.
+class CStreamFile {
+public:
+    CStreamFile(const std::string& path, bool forWriting) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        m_handle = CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                               forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~CStreamFile() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    CStreamFile(const CStreamFile&) = delete;
+    CStreamFile& operator=(const CStreamFile&) = delete;
+    HANDLE Handle() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::string& scratchFolder) {
+    const std::string in = platform::JoinPath(scratchFolder, "stdin"), out = platform::JoinPath(scratchFolder, "stdout"),
+                      err = platform::JoinPath(scratchFolder, "stderr");
+    WriteText(in, input);
+    ProcessResult result;
+    {
+        CStreamFile inFile(in, false), outFile(out, true), errFile(err, true);
+        std::string commandLine = "\"" + program + "\"";
+        for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = inFile.Handle();
+        startup.hStdOutput = outFile.Handle();
+        startup.hStdError = errFile.Handle();
+        PROCESS_INFORMATION process{};
+        if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD code = 0;
+            if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    const Bytes outBytes = ReadBytes(out), errBytes = ReadBytes(err);
+    result.out.assign(outBytes.begin(), outBytes.end());
+    result.err.assign(errBytes.begin(), errBytes.end());
+    return result;
+}
