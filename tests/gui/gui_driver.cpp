@@ -1,0 +1,236 @@
+#include "tests/gui/gui_driver.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+
+namespace gui {
+
+bool WaitFor(const std::function<bool()>& found, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!found()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+namespace {
+
+struct Search {
+    DWORD processId;
+    std::string title;
+    const char* className;
+    std::vector<HWND> known;
+    bool anyOther;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchTopWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != search->processId || !IsWindowVisible(hwnd)) return TRUE;
+    char className[64] = {};
+    GetClassNameA(hwnd, className, sizeof(className));
+    if (lstrcmpA(className, search->className) != 0) return TRUE;
+    if (search->anyOther) {
+        for (HWND known : search->known) {
+            if (known == hwnd) return TRUE;
+        }
+    } else if (!search->title.empty() && WindowText(hwnd) != search->title) {
+        return TRUE;
+    }
+    search->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindTopWindow(DWORD processId, const std::string& title, const char* className) {
+    Search search{processId, title, className, {}, false};
+    EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForTopWindow(DWORD processId, const std::string& title, const char* className) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindTopWindow(processId, title, className)) != nullptr; });
+    return found;
+}
+
+HWND FindOtherDialog(DWORD processId, const std::vector<HWND>& known) {
+    Search search{processId, "", "#32770", known, true};
+    EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForOtherDialog(DWORD processId, const std::vector<HWND>& known) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindOtherDialog(processId, known)) != nullptr; });
+    return found;
+}
+
+std::string WindowText(HWND hwnd) {
+    char text[4096] = {};
+    const LRESULT length = SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    return std::string(text, length > 0 ? length : 0);
+}
+
+std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+std::vector<std::string> StaticTexts(HWND dialog) {
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[32] = {};
+        GetClassNameA(child, className, sizeof(className));
+        if (lstrcmpiA(className, "Static") == 0) texts.push_back(WindowText(child));
+    }
+    return texts;
+}
+
+void TypeText(HWND edit, const std::string& text) {
+    for (unsigned char c : text) PostMessageA(edit, WM_CHAR, c, 1);
+    // The characters are queued; wait until the control has taken them all.
+    SendMessageA(edit, WM_NULL, 0, 0);
+}
+
+void SetText(HWND edit, const std::string& text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Click(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool WaitGone(HWND hwnd, DWORD timeoutMs) {
+    return WaitFor([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, timeoutMs);
+}
+
+// Asked in UTF-16: Wine hands another process a list line in that form whatever was asked.
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t wide[4096] = {};
+        const LRESULT length = SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+        char text[8192] = {};
+        const int bytes = length > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), text,
+                                                           sizeof(text), nullptr, nullptr)
+                                     : 0;
+        lines.emplace_back(text, bytes);
+    }
+    return lines;
+}
+
+RECT ClientRectOf(HWND child) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+HWND FocusOf(HWND anyWindowOfThread) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(anyWindowOfThread, nullptr), &info);
+    return info.hwndFocus;
+}
+
+COLORREF Image::At(int x, int y) const {
+    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+Image Capture(HWND hwnd) {
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    Image image;
+    image.width = rect.right - rect.left;
+    image.height = rect.bottom - rect.top;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, image.width, image.height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    memcpy(image.pixels.data(), bits, image.pixels.size() * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
+namespace {
+
+void PutBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+    PutBigEndian(out, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    PutBigEndian(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+}
+
+}  // namespace
+
+std::string SavePng(const Image& image, const std::string& name) {
+    std::string raw;
+    for (int y = 0; y < image.height; ++y) {
+        raw += '\0';
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
+            raw += static_cast<char>((p >> 16) & 0xFF);
+            raw += static_cast<char>((p >> 8) & 0xFF);
+            raw += static_cast<char>(p & 0xFF);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+
+    std::string header;
+    PutBigEndian(header, static_cast<uint32_t>(image.width));
+    PutBigEndian(header, static_cast<uint32_t>(image.height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", std::string());
+
+    const std::string folder = ScreenshotFolder();
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\" + name + ".png";
+    if (FILE* file = fopen(path.c_str(), "wb")) {
+        fwrite(png.data(), 1, png.size(), file);
+        fclose(file);
+    }
+    return path;
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+std::string ScreenshotFolder() { return WindowsPath(OSTRILAN_SCREENSHOT_DIR); }
+
+}  // namespace gui

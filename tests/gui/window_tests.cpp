@@ -1,0 +1,376 @@
+// The password dialog, the main window's layout, system menu and custom controls, run in
+// this process and driven from a second thread as a user would drive them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "app/main_dlg.h"
+#include "fw/app.h"
+#include "res/resource.h"
+#include "tests/gui/gui_driver.h"
+#include "ui/password_dlg.h"
+
+namespace {
+
+class CTestApp : public CWinApp {
+public:
+    BOOL InitInstance() override { return FALSE; }
+};
+CTestApp testApp;
+
+const char MSG_MISMATCH[] = "密码不一致，请重新输入";
+const char MSG_EMPTY[] = "密码不能为空！";
+
+// Runs dialog.DoModal() here while drive() works from another thread; whatever drive()
+// leaves open is cancelled so the test never hangs.
+INT_PTR RunDriven(CDialog& dialog, const std::function<void()>& drive) {
+    std::thread driver([&] {
+        drive();
+        gui::WaitFor([&] {
+            HWND open = gui::FindTopWindow(GetCurrentProcessId(), "");
+            if (open != nullptr) gui::Click(open, IDCANCEL);
+            return open == nullptr;
+        });
+    });
+    const INT_PTR result = dialog.DoModal();
+    driver.join();
+    return result;
+}
+
+
+// ---------------------------------------------------------------- password dialog
+
+struct Attempt {
+    std::string first;
+    std::optional<std::string> repeat;  // none: leave the repeat field alone
+};
+
+struct PasswordCase {
+    const char* name;
+    int mode;
+    std::vector<Attempt> attempts;
+    std::vector<std::string> messages;  // shown in this order
+    INT_PTR result;
+    std::string password;
+};
+
+struct PasswordSeen {
+    bool focusInFirst = false;
+    bool repeatVisible = false;
+    bool repeatLabelVisible = false;
+    RECT dialogRect = {};
+    std::vector<std::string> messages;
+    std::vector<std::string> messageTitles;
+};
+
+// After OK: the message box the dialog shows, or nothing when the dialog ended.
+void TakeMessageBox(HWND dialog, PasswordSeen& seen) {
+    const DWORD pid = GetCurrentProcessId();
+    HWND box = nullptr;
+    gui::WaitFor([&] {
+        box = gui::FindOtherDialog(pid, {dialog});
+        return box != nullptr || !IsWindow(dialog);
+    });
+    if (box == nullptr || !IsWindow(dialog)) return;
+    for (const std::string& text : gui::StaticTexts(box)) {
+        if (!text.empty()) seen.messages.push_back(text);
+    }
+    seen.messageTitles.push_back(gui::WindowText(box));
+    gui::Click(box, IDOK);
+    gui::WaitGone(box);
+}
+
+PasswordSeen DrivePassword(const PasswordCase& c, CPasswordDlg& dialog, INT_PTR& result) {
+    PasswordSeen seen;
+    result = RunDriven(dialog, [&] {
+        HWND dlg = gui::WaitForTopWindow(GetCurrentProcessId(), "请输入密码");
+        if (dlg == nullptr) return;
+        seen.focusInFirst = gui::FocusOf(dlg) == GetDlgItem(dlg, IDC_PASSWORD);
+        seen.repeatVisible = IsWindowVisible(GetDlgItem(dlg, IDC_PASSWORD_CONFIRM)) != FALSE;
+        seen.repeatLabelVisible = IsWindowVisible(GetDlgItem(dlg, IDC_PASSWORD_CONFIRM_LABEL)) != FALSE;
+        GetWindowRect(dlg, &seen.dialogRect);
+        for (const Attempt& attempt : c.attempts) {
+            gui::SetText(GetDlgItem(dlg, IDC_PASSWORD), "");
+            gui::TypeText(GetDlgItem(dlg, IDC_PASSWORD), attempt.first);
+            if (attempt.repeat) {
+                gui::SetText(GetDlgItem(dlg, IDC_PASSWORD_CONFIRM), "");
+                gui::TypeText(GetDlgItem(dlg, IDC_PASSWORD_CONFIRM), *attempt.repeat);
+            }
+            gui::Click(dlg, IDOK);
+            TakeMessageBox(dlg, seen);
+            if (!IsWindow(dlg)) return;
+        }
+    });
+    return seen;
+}
+
+const PasswordCase PASSWORD_CASES[] = {
+    {"TwiceAlikeAfterRefusals", PWD_NEW,
+     {{"Abc", std::string("abc")}, {"x", std::string("")}, {"", std::string("")}, {"Abc", std::string("Abc")}},
+     {MSG_MISMATCH, MSG_MISMATCH, MSG_EMPTY}, IDOK, "Abc"},
+    {"MismatchThenCancel", PWD_NEW, {{"secret", std::string("secreT")}}, {MSG_MISMATCH}, IDCANCEL, ""},
+    {"OnceEmptyThenBlanks", PWD_EXISTING, {{"", std::nullopt}, {"  ", std::nullopt}}, {MSG_EMPTY}, IDOK, "  "},
+    // The hidden repeat field is never compared.
+    {"OnceIgnoresHiddenRepeat", PWD_EXISTING, {{"pw", std::string("other")}}, {}, IDOK, "pw"},
+};
+
+class PasswordDialog : public testing::TestWithParam<PasswordCase> {};
+
+TEST_P(PasswordDialog, RefusesInOrderAndReturnsThePassword) {
+    const PasswordCase& c = GetParam();
+    CPasswordDlg dialog;
+    dialog.m_nMode = c.mode;
+    INT_PTR result = 0;
+    const PasswordSeen seen = DrivePassword(c, dialog, result);
+
+    EXPECT_TRUE(seen.focusInFirst);
+    EXPECT_EQ(seen.repeatVisible, c.mode == PWD_NEW);
+    EXPECT_EQ(seen.repeatLabelVisible, c.mode == PWD_NEW);
+    EXPECT_EQ(seen.messages, c.messages);
+    for (const std::string& title : seen.messageTitles) EXPECT_EQ(title, testApp.AppName());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(dialog.m_strPassword, c.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordDialog, testing::ValuesIn(PASSWORD_CASES),
+                         [](const testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
+
+TEST(PasswordDialogLook, BothModesKeepTheDialogSize) {
+    RECT sizes[2];
+    int index = 0;
+    for (int mode : {PWD_NEW, PWD_EXISTING}) {
+        CPasswordDlg dialog;
+        dialog.m_nMode = mode;
+        RunDriven(dialog, [&] {
+            HWND dlg = gui::WaitForTopWindow(GetCurrentProcessId(), "请输入密码");
+            if (dlg == nullptr) return;
+            gui::TypeText(GetDlgItem(dlg, IDC_PASSWORD), "pass");
+            GetWindowRect(dlg, &sizes[index]);
+            Sleep(200);
+            gui::SavePng(gui::Capture(dlg), mode == PWD_NEW ? "password-dialog-encrypt" : "password-dialog-decrypt");
+        });
+        ++index;
+    }
+    EXPECT_EQ(sizes[0].right - sizes[0].left, sizes[1].right - sizes[1].left);
+    EXPECT_EQ(sizes[0].bottom - sizes[0].top, sizes[1].bottom - sizes[1].top);
+    EXPECT_GT(sizes[0].right - sizes[0].left, 0);
+}
+
+// ---------------------------------------------------------------- main window
+
+HWND WaitForMainWindow() { return gui::WaitForTopWindow(GetCurrentProcessId(), "大文件加密"); }
+
+RECT ClientOf(HWND hwnd) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return client;
+}
+
+struct ListLayout {
+    RECT success;
+    RECT failure;
+    RECT client;
+};
+
+ListLayout LayoutOf(HWND dlg) {
+    return {gui::ClientRectOf(GetDlgItem(dlg, IDC_LIST_SUCCESS)), gui::ClientRectOf(GetDlgItem(dlg, IDC_LIST_FAIL)),
+            ClientOf(dlg)};
+}
+
+// A size notification that arrives before the controls are bound.
+class CEarlySizeDlg : public CMainDlg {
+public:
+    RECT before = {};
+    RECT after = {};
+
+protected:
+    BOOL OnInitDialog() override {
+        before = gui::ClientRectOf(GetDlgItem(m_hWnd, IDC_LIST_FAIL));
+        SendMessageA(m_hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 100));
+        after = gui::ClientRectOf(GetDlgItem(m_hWnd, IDC_LIST_FAIL));
+        return CMainDlg::OnInitDialog();
+    }
+};
+
+void ExpectLayoutFollowsClient(const ListLayout& layout, const ListLayout& initial) {
+    const int cx = layout.client.right;
+    const int cy = layout.client.bottom;
+    EXPECT_EQ(layout.success.left, initial.success.left);
+    EXPECT_EQ(layout.success.top, initial.success.top);
+    EXPECT_EQ(layout.success.right, cx - 5);
+    EXPECT_EQ(layout.success.bottom, initial.success.bottom);
+    EXPECT_EQ(layout.failure.left, initial.failure.left);
+    EXPECT_EQ(layout.failure.top, initial.failure.top);
+    EXPECT_EQ(layout.failure.right, cx - 10);
+    EXPECT_EQ(layout.failure.bottom, cy - 8);
+}
+
+void SysCommand(HWND dlg, WPARAM command) { PostMessageA(dlg, WM_SYSCOMMAND, command, 0); }
+
+TEST(MainWindowSize, MaximiseRestoreAndMinimiseMoveOnlyTheListEdges) {
+    CEarlySizeDlg dialog;
+    ListLayout initial = {}, maximised = {}, restored = {}, afterMinimise = {};
+    bool zoomed = false, iconic = false;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        initial = LayoutOf(dlg);
+        SysCommand(dlg, SC_MAXIMIZE);
+        zoomed = gui::WaitFor([&] { return IsZoomed(dlg) != FALSE; });
+        Sleep(200);
+        maximised = LayoutOf(dlg);
+        SysCommand(dlg, SC_RESTORE);
+        gui::WaitFor([&] { return !IsZoomed(dlg); });
+        Sleep(200);
+        restored = LayoutOf(dlg);
+        SysCommand(dlg, SC_MINIMIZE);
+        iconic = gui::WaitFor([&] { return IsIconic(dlg) != FALSE; });
+        SysCommand(dlg, SC_RESTORE);
+        gui::WaitFor([&] { return !IsIconic(dlg); });
+        Sleep(200);
+        afterMinimise = LayoutOf(dlg);
+    });
+
+    EXPECT_TRUE(EqualRect(&dialog.before, &dialog.after)) << "a size before binding moved a list";
+    ASSERT_TRUE(zoomed);
+    EXPECT_GT(maximised.client.right, initial.client.right);
+    ExpectLayoutFollowsClient(maximised, initial);
+    ExpectLayoutFollowsClient(restored, initial);
+    EXPECT_EQ(restored.client.right, initial.client.right);
+    EXPECT_TRUE(iconic);
+    ExpectLayoutFollowsClient(afterMinimise, initial);
+    EXPECT_EQ(afterMinimise.success.right - afterMinimise.success.left,
+              restored.success.right - restored.success.left);
+}
+
+TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
+    CMainDlg dialog;
+    std::string lastItemText;
+    UINT lastItemId = 0;
+    bool separatorBefore = false;
+    std::vector<WPARAM> opened, notOpened;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        HMENU menu = GetSystemMenu(dlg, FALSE);
+        const int count = GetMenuItemCount(menu);
+        char text[128] = {};
+        GetMenuStringA(menu, count - 1, text, sizeof(text), MF_BYPOSITION);
+        lastItemText = text;
+        lastItemId = GetMenuItemID(menu, count - 1);
+        separatorBefore = (GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR) != 0;
+
+        for (WPARAM command : {16, 17, 24, 31, 32, 15}) {
+            SysCommand(dlg, command);
+            const bool shouldOpen = command >= 16 && command <= 31;
+            HWND about = nullptr;
+            gui::WaitFor([&] { return (about = gui::FindTopWindow(GetCurrentProcessId(), "关于 Ostrilan")) != nullptr; },
+                         shouldOpen ? gui::WAIT_MS : 500);
+            if (about == nullptr) {
+                notOpened.push_back(command);
+                continue;
+            }
+            opened.push_back(command);
+            if (command == 16) {
+                Sleep(200);
+                gui::SavePng(gui::Capture(about), "about-box");
+            }
+            gui::Click(about, IDOK);
+            gui::WaitGone(about);
+        }
+    });
+    EXPECT_EQ(lastItemText, "关于 Ostrilan(&A)...");
+    EXPECT_EQ(lastItemId, ID_ABOUT_BOX);
+    EXPECT_TRUE(separatorBefore);
+    EXPECT_EQ(opened, (std::vector<WPARAM>{16, 17, 24, 31}));
+    EXPECT_EQ(notOpened, (std::vector<WPARAM>{32, 15}));
+}
+
+// ---------------------------------------------------------------- custom controls
+
+struct ButtonLooks {
+    COLORREF restingEdge = 0, hoverEdge = 0, focusEdge = 0, focusHoverEdge = 0;
+    bool captured = false;
+};
+
+// A pixel of the left inner edge, halfway down the button, beside the focus rectangle.
+COLORREF LeftEdge(const gui::Image& image) { return image.At(3, image.height / 2); }
+
+bool IsGradientGrey(COLORREF c) { return GetRValue(c) == GetGValue(c) && GetBValue(c) >= GetRValue(c) && GetRValue(c) > 200; }
+
+TEST(HoverButton, RestingHoveredAndFocusedLooks) {
+    CMainDlg dialog;
+    ButtonLooks looks;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        HWND button = GetDlgItem(dlg, IDC_ENCRYPT_FILES);
+        RECT onScreen;
+        GetWindowRect(button, &onScreen);
+        const POINT centre = {(onScreen.left + onScreen.right) / 2, (onScreen.top + onScreen.bottom) / 2};
+        RECT dialogRect;
+        GetWindowRect(dlg, &dialogRect);
+        const POINT away = {(dialogRect.left + dialogRect.right) / 2, dialogRect.bottom - 20};
+
+        SetCursorPos(away.x, away.y);
+        Sleep(300);
+        gui::Image resting = gui::Capture(button);
+        gui::SavePng(resting, "hover-button-resting");
+        looks.restingEdge = LeftEdge(resting);
+
+        SetCursorPos(centre.x - 2, centre.y);
+        SetCursorPos(centre.x, centre.y);
+        gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(250, 196, 88); }, 3000);
+        gui::Image hovered = gui::Capture(button);
+        gui::SavePng(hovered, "hover-button-hovered");
+        looks.hoverEdge = LeftEdge(hovered);
+
+        PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+        Sleep(300);
+        looks.focusHoverEdge = LeftEdge(gui::Capture(button));
+        SetCursorPos(away.x, away.y);
+        gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(153, 198, 252); }, 3000);
+        gui::Image focused = gui::Capture(button);
+        gui::SavePng(focused, "hover-button-focused");
+        looks.focusEdge = LeftEdge(focused);
+        looks.captured = true;
+    });
+    ASSERT_TRUE(looks.captured);
+    EXPECT_TRUE(IsGradientGrey(looks.restingEdge)) << std::hex << looks.restingEdge;
+    EXPECT_EQ(looks.hoverEdge, RGB(250, 196, 88));
+    EXPECT_EQ(looks.focusHoverEdge, RGB(250, 196, 88)) << "the mouse over a focused button shows the hover edges";
+    EXPECT_EQ(looks.focusEdge, RGB(153, 198, 252));
+}
+
+TEST(ColorLabel, StatusTextIsRedOnTheButtonFace) {
+    CMainDlg dialog;
+    int redPixels = 0, facePixels = 0, otherPixels = 0;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        gui::SetText(GetDlgItem(dlg, IDC_STATUS), "加密完成");
+        Sleep(200);
+        const gui::Image label = gui::Capture(GetDlgItem(dlg, IDC_STATUS));
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        for (int y = 0; y < label.height; ++y) {
+            for (int x = 0; x < label.width; ++x) {
+                const COLORREF c = label.At(x, y);
+                if (c == face) {
+                    ++facePixels;
+                } else if (GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100) {
+                    ++redPixels;
+                } else {
+                    ++otherPixels;
+                }
+            }
+        }
+    });
+    EXPECT_GT(redPixels, 20);
+    EXPECT_GT(facePixels, redPixels);
+    // Anti-aliased edges blend red into the face colour; nothing else is drawn.
+    EXPECT_LT(otherPixels, redPixels * 2);
+}
+
+}  // namespace
