@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Serves a folder over HTTP on 127.0.0.1 while a test command runs, then stops.
+
+  loopback_server.py --root DIR [--port N] -- COMMAND...
+
+--port 0 (the default) takes a free port. The command sees NEWS_TEST_ROOT (the folder),
+NEWS_TEST_PORT (the port) and NEWS_TEST_CLOSED_PORT (a port nobody listens on). Each
+request's path and User-Agent go, one line each, to DIR/requests.log. When the command
+creates DIR/stop-server, the server stops listening and DIR/server-stopped appears.
+Exits with the command's status.
+"""
+import argparse
+import http.server
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+
+class NewsHandler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cache-Control", "max-age=3600")  # a cache would be allowed to keep it
+        super().end_headers()
+
+    def do_GET(self):
+        with open(os.path.join(self.server.root, "requests.log"), "a", encoding="utf-8") as log:
+            log.write(f"{self.path}\t{self.headers.get('User-Agent', '')}\n")
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def watch_for_stop(server, root):
+    stop, stopped = os.path.join(root, "stop-server"), os.path.join(root, "server-stopped")
+    while not os.path.exists(stop):
+        time.sleep(0.05)
+    server.shutdown()
+    server.server_close()
+    open(stopped, "w").close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    root = os.path.abspath(args.root)
+    os.makedirs(os.path.join(root, "tools"), exist_ok=True)
+    for name in ("stop-server", "server-stopped", "requests.log"):
+        if os.path.exists(os.path.join(root, name)):
+            os.remove(os.path.join(root, name))
+
+    handler = lambda *a, **kw: NewsHandler(*a, directory=root, **kw)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    except OSError as error:
+        print(f"loopback_server: cannot listen on 127.0.0.1:{args.port}: {error}", file=sys.stderr)
+        return 1
+    server.root = root
+    serving = threading.Thread(target=server.serve_forever, daemon=True)
+    serving.start()
+    threading.Thread(target=watch_for_stop, args=(server, root), daemon=True).start()
+
+    env = dict(os.environ, NEWS_TEST_ROOT=root, NEWS_TEST_PORT=str(server.server_address[1]),
+               NEWS_TEST_CLOSED_PORT=str(closed_port()))
+    try:
+        status = subprocess.call(command, env=env)
+    finally:
+        if not os.path.exists(os.path.join(root, "server-stopped")):
+            open(os.path.join(root, "stop-server"), "w").close()
+            serving.join(timeout=5)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
