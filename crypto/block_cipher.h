@@ -19,7 +19,7 @@ class CBlockCipher {
 public:
     CBlockCipher();
 
-    // Checks mode, direction, key length code and key, in that order; vector null = zero.
+    // Checks mode (ECB or CBC), direction, key length code and key, in that order; vector null = zero.
     int Init(int mode, int direction, const uint8_t* key, int keyLengthCode, const uint8_t* vector = nullptr);
     // Encrypts n bytes plus PKCS #7 padding into 16 * (n / 16 + 1) bytes; returns that count.
     // Every call starts again from the vector given at Init.
