@@ -1,0 +1,193 @@
+// The news check of the real main window, built to ask a loopback server: timer ticks
+// fetch the notice, the popup shows it once, "ID" in the registry remembers it across runs,
+// and an unreachable server gives its two message boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/main_dlg.h"
+#include "fw/app.h"
+#include "fw/registry_key.h"
+#include "tests/gui/gui_driver.h"
+#include "tests/news/loopback.h"
+
+namespace {
+
+class CTestApp : public CWinApp {
+public:
+    BOOL InitInstance() override { return FALSE; }
+};
+CTestApp testApp;
+
+const char MAIN_TITLE[] = "大文件加密";
+const char POPUP_TITLE[] = "消息通知";
+const COLORREF TEXT_COLOUR = RGB(12, 78, 124);
+
+bool IsNear(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 24 && std::abs(GetGValue(a) - GetGValue(b)) <= 24 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 24;
+}
+
+// The main window with its news state open to the test.
+class CNewsProbeDlg : public CMainDlg {
+public:
+    const CNewsPopup& Popup() const { return m_newsPopup; }
+};
+
+std::string Notice(const std::string& id, const std::string& title) {
+    return "id= " + id + " \r\ntitle= " + title + " \r\ndescription= 本次更新修复了若干问题。\r\n欢迎下载。 \r\nhref= " +
+           "http://127.0.0.1/news/" + id + ".html \r\n";
+}
+
+// The value as the system's own tool reports it, or "" when there is none.
+std::string RegistryId() {
+    const std::string out = loopback::RunAndRead("reg query \"HKLM\\software\\TpwOstrilan\\global\" /v ID");
+    const size_t type = out.find("REG_SZ");
+    if (type == std::string::npos) return "";
+    size_t start = out.find_first_not_of(' ', type + 6);
+    const size_t end = out.find_first_of("\r\n", start);
+    return start == std::string::npos ? "" : out.substr(start, end - start);
+}
+
+void ForgetRegistryId() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\TpwOstrilan\\global", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "ID");
+        RegCloseKey(key);
+    }
+}
+
+int RequestCount() {
+    const std::string log = loopback::ReadAll(loopback::Root() + "\\requests.log");
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+}
+
+// One timer tick, handled to its end (no message box may open during it).
+void Tick(HWND dialog) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(dialog, WM_TIMER, NEWS_TIMER_ID, 0, SMTO_NORMAL, 20000, &ignored);
+}
+
+HWND FindPopup() { return gui::FindTopWindow(GetCurrentProcessId(), POPUP_TITLE, "Lumen_MiniNews"); }
+
+// Runs dialog.DoModal() here while drive() works from another thread; whatever is left
+// open is cancelled so the test never hangs.
+void RunDriven(CDialog& dialog, const std::function<void(HWND)>& drive) {
+    std::thread driver([&] {
+        HWND main = gui::WaitForTopWindow(GetCurrentProcessId(), MAIN_TITLE);
+        if (main != nullptr) drive(main);
+        gui::WaitFor([&] {
+            HWND open = gui::FindTopWindow(GetCurrentProcessId(), "");
+            if (open != nullptr) gui::Click(open, IDCANCEL);
+            return open == nullptr;
+        });
+    });
+    dialog.DoModal();
+    driver.join();
+}
+
+class NewsCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(loopback::Env("NEWS_TEST_PORT").empty()) << "run through loopback_server.py";
+        ForgetRegistryId();
+    }
+};
+
+TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
+    loopback::Serve(loopback::NewsFile(), Notice("20261222-1", "新版本发布"));
+
+    // First run: the first tick shows the notice, the second shows nothing.
+    {
+        CNewsProbeDlg dialog;
+        RunDriven(dialog, [&](HWND main) {
+            EXPECT_EQ(FindPopup(), nullptr) << "no check before the first tick";
+            Tick(main);
+            HWND popup = FindPopup();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_TRUE(IsWindowVisible(popup));
+            RECT frame = {}, workArea = {};
+            GetWindowRect(popup, &frame);
+            SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+            EXPECT_EQ(frame.right, workArea.right);
+            EXPECT_EQ(frame.bottom, workArea.bottom);
+            EXPECT_EQ(dialog.Popup().Model().Item(POPUP_TITLE_ITEM).text, "新版本发布");
+            EXPECT_EQ(dialog.Popup().Model().Item(POPUP_DESCRIPTION_ITEM).text, "本次更新修复了若干问题。\r\n欢迎下载。");
+            EXPECT_EQ(dialog.Popup().Model().Link(), "http://127.0.0.1/news/20261222-1.html");
+            Sleep(300);
+            const gui::Image shot = gui::Capture(popup);
+            gui::SavePng(shot, "news-check-popup");
+            int textPixels = 0;
+            for (int y = 26; y < 145; ++y) {
+                for (int x = 8; x < 242; ++x) textPixels += IsNear(shot.At(x, y), TEXT_COLOUR) ? 1 : 0;
+            }
+            EXPECT_GT(textPixels, 40) << "title and description are drawn";
+            EXPECT_EQ(RegistryId(), "20261222-1");
+            EXPECT_EQ(dialog.m_strLastNewsId, "20261222-1");
+
+            PostMessageA(popup, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(gui::WaitGone(popup));
+            const int before = RequestCount();
+            Tick(main);
+            EXPECT_EQ(RequestCount(), before + 1) << "the tick fetched again";
+            EXPECT_EQ(FindPopup(), nullptr);
+        });
+    }
+
+    // Second run with the same id in the registry: nothing; a new id is shown, and one
+    // that arrives while its popup is open is recorded but not shown.
+    {
+        CNewsProbeDlg dialog;
+        RunDriven(dialog, [&](HWND main) {
+            const int before = RequestCount();
+            Tick(main);
+            EXPECT_EQ(RequestCount(), before + 1);
+            EXPECT_EQ(FindPopup(), nullptr);
+            EXPECT_EQ(dialog.m_strLastNewsId, "20261222-1");
+
+            loopback::Serve(loopback::NewsFile(), Notice("20261223-2", "第二条消息"));
+            Tick(main);
+            HWND popup = FindPopup();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(dialog.Popup().Model().Item(POPUP_TITLE_ITEM).text, "第二条消息");
+            EXPECT_EQ(RegistryId(), "20261223-2");
+
+            loopback::Serve(loopback::NewsFile(), Notice("20261224-3", "第三条消息"));
+            Tick(main);
+            EXPECT_EQ(FindPopup(), popup);
+            EXPECT_EQ(dialog.Popup().Model().Item(POPUP_TITLE_ITEM).text, "第二条消息");
+            EXPECT_EQ(dialog.m_strLastNewsId, "20261224-3");
+            EXPECT_EQ(RegistryId(), "20261224-3");
+
+            // The server goes away: two boxes in turn, and nothing else changes.
+            ASSERT_TRUE(loopback::StopServer());
+            PostMessageA(main, WM_TIMER, NEWS_TIMER_ID, 0);
+            std::vector<std::string> messages, titles;
+            std::vector<HWND> known = {main, popup};
+            for (int box = 0; box < 2; ++box) {
+                HWND message = gui::WaitForOtherDialog(GetCurrentProcessId(), known);
+                if (message == nullptr) break;
+                for (const std::string& text : gui::StaticTexts(message)) {
+                    if (!text.empty()) messages.push_back(text);
+                }
+                titles.push_back(gui::WindowText(message));
+                gui::Click(message, IDOK);
+                gui::WaitGone(message);
+            }
+            EXPECT_EQ(messages, (std::vector<std::string>{"CInternetException", "Internet Fail"}));
+            EXPECT_EQ(titles, (std::vector<std::string>(2, CWinApp::Instance()->AppName())));
+            // Back in the window's own loop once the failed check has ended.
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+            EXPECT_EQ(FindPopup(), popup);
+            EXPECT_EQ(dialog.m_strLastNewsId, "20261224-3");
+            EXPECT_EQ(RegistryId(), "20261224-3");
+        });
+    }
+}
+
+}  // namespace
