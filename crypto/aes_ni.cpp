@@ -8,26 +8,41 @@
 #include <cstring>
 
 #include "crypto/aes_ni_x86.h"
+#include "crypto/vaes_x86.h"
 
 namespace {
 
 const int BLOCK = 16;
 const uint8_t ZERO_VECTOR[BLOCK] = {};
+const unsigned XCR0_SSE_AND_AVX_STATE = 0x6;
 
-bool DetectAesNi() {
+// The system saves the 256-bit registers on a switch only when it has set these bits.
+unsigned long long EnabledRegisterState() {
+    unsigned low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+AesImplementation DetectBest() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    return (ecx & bit_AES) != 0 && (ecx & bit_SSE4_1) != 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return AES_TABLE;
+    if ((ecx & bit_AES) == 0 || (ecx & bit_SSE4_1) == 0) return AES_TABLE;
+    const bool wideRegisters = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 &&
+                               (EnabledRegisterState() & XCR0_SSE_AND_AVX_STATE) == XCR0_SSE_AND_AVX_STATE;
+    if (!wideRegisters || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return AES_NI;
+    return (ebx & bit_AVX2) != 0 && (ecx & bit_VAES) != 0 ? AES_VAES : AES_NI;
 }
 
-bool AllowedByEnvironment() {
+AesImplementation LimitFromEnvironment() {
     const char* value = std::getenv("OSTRILAN_AES");
-    return !(value && std::strcmp(value, "table") == 0);
+    if (value && std::strcmp(value, "table") == 0) return AES_TABLE;
+    if (value && std::strcmp(value, "aes-ni") == 0) return AES_NI;
+    return AES_VAES;
 }
 
-std::atomic<bool>& Allowed() {
-    static std::atomic<bool> allowed(AllowedByEnvironment());
-    return allowed;
+std::atomic<int>& Limit() {
+    static std::atomic<int> limit(LimitFromEnvironment());
+    return limit;
 }
 
 // The table-driven schedule keeps each word with its first byte on top.
@@ -42,17 +57,25 @@ void ScheduleBytes(const uint32_t* words, int rounds, uint8_t* bytes) {
 
 }  // namespace
 
-bool AesNiSupported() {
-    static const bool supported = DetectAesNi();
-    return supported;
+AesImplementation AesBestSupported() {
+    static const AesImplementation best = DetectBest();
+    return best;
 }
 
-void SetAesNiAllowed(bool allowed) { Allowed().store(allowed); }
+bool AesNiSupported() { return AesBestSupported() >= AES_NI; }
 
-AesImplementation ActiveAesImplementation() { return AesNiSupported() && Allowed().load() ? AES_NI : AES_TABLE; }
+void LimitAesImplementation(AesImplementation highest) { Limit().store(highest); }
+
+AesImplementation ActiveAesImplementation() {
+    return static_cast<AesImplementation>(std::min<int>(AesBestSupported(), Limit().load()));
+}
 
 const char* AesImplementationName(AesImplementation implementation) {
-    return implementation == AES_NI ? "aes-ni" : "table";
+    switch (implementation) {
+        case AES_VAES: return "vaes";
+        case AES_NI: return "aes-ni";
+        default: return "table";
+    }
 }
 
 CChunkCipher::CChunkCipher(int chunkSize) : m_nChunkSize(chunkSize) {}
@@ -65,7 +88,7 @@ int CChunkCipher::Init(int direction, const uint8_t* key, int keyLengthCode) {
     m_bReady = true;
     const bool wholeBlocks = m_nChunkSize > 0 && m_nChunkSize % BLOCK == 0;
     m_implementation = wholeBlocks ? ActiveAesImplementation() : AES_TABLE;
-    if (m_implementation != AES_NI) return CIPHER_OK;
+    if (m_implementation == AES_TABLE) return CIPHER_OK;
 
     const int rounds = m_cipher.Rounds();
     if (direction == CIPHER_ENCRYPT) {
@@ -78,17 +101,25 @@ int CChunkCipher::Init(int direction, const uint8_t* key, int keyLengthCode) {
     return CIPHER_OK;
 }
 
+int CChunkCipher::Lanes() const {
+    switch (m_implementation) {
+        case AES_VAES: return vaes::MAX_LANES;
+        case AES_NI: return aesni::MAX_LANES;
+        default: return 1;
+    }
+}
+
 int64_t CChunkCipher::Seal(const uint8_t* plain, int64_t count, uint8_t* sealed) const {
     if (!m_bReady || m_nDirection != CIPHER_ENCRYPT) return CIPHER_NOT_READY;
-    if (m_implementation == AES_NI) return SealWithAesNi(plain, count, sealed);
-    return SealWithTables(plain, count, sealed);
+    if (m_implementation == AES_TABLE) return SealWithTables(plain, count, sealed);
+    return SealWithInstructions(plain, count, sealed);
 }
 
 int CChunkCipher::Unseal(const uint8_t* body, int64_t count, uint8_t* plain) const {
     if (!m_bReady) return CIPHER_NOT_READY;
     if (m_nDirection != CIPHER_DECRYPT) return CIPHER_WRONG_DIRECTION;
-    if (m_implementation != AES_NI) return UnsealWithTables(body, count, plain);
-    UnsealWithAesNi(body, count, plain);
+    if (m_implementation == AES_TABLE) return UnsealWithTables(body, count, plain);
+    UnsealWithInstructions(body, count, plain);
     return CIPHER_OK;
 }
 
@@ -113,19 +144,24 @@ int CChunkCipher::UnsealWithTables(const uint8_t* body, int64_t count, uint8_t* 
     return CIPHER_OK;
 }
 
-int64_t CChunkCipher::SealWithAesNi(const uint8_t* plain, int64_t count, uint8_t* sealed) const {
-    const int rounds = m_cipher.Rounds();
+void CChunkCipher::EncryptLanes(const uint8_t* vector, const uint8_t* const* inputs, uint8_t* const* outputs,
+                                int lanes, int64_t blocks) const {
+    const auto kernel = m_implementation == AES_VAES ? vaes::EncryptCbcLanes : aesni::EncryptCbcLanes;
+    kernel(m_keys, m_cipher.Rounds(), vector, inputs, outputs, lanes, static_cast<size_t>(blocks));
+}
+
+int64_t CChunkCipher::SealWithInstructions(const uint8_t* plain, int64_t count, uint8_t* sealed) const {
     const int64_t fullChunks = count / m_nChunkSize;
-    const size_t chunkBlocks = static_cast<size_t>(m_nChunkSize / BLOCK);
-    const uint8_t* inputs[aesni::MAX_LANES];
-    uint8_t* outputs[aesni::MAX_LANES];
-    for (int64_t first = 0; first < fullChunks; first += aesni::MAX_LANES) {
-        const int lanes = static_cast<int>(std::min<int64_t>(aesni::MAX_LANES, fullChunks - first));
+    const int maxLanes = Lanes();
+    const uint8_t* inputs[vaes::MAX_LANES];
+    uint8_t* outputs[vaes::MAX_LANES];
+    for (int64_t first = 0; first < fullChunks; first += maxLanes) {
+        const int lanes = static_cast<int>(std::min<int64_t>(maxLanes, fullChunks - first));
         for (int l = 0; l < lanes; ++l) {
             inputs[l] = plain + (first + l) * m_nChunkSize;
             outputs[l] = sealed + (first + l) * m_nChunkSize;
         }
-        aesni::EncryptCbcLanes(m_keys, rounds, ZERO_VECTOR, inputs, outputs, lanes, chunkBlocks);
+        EncryptLanes(ZERO_VECTOR, inputs, outputs, lanes, m_nChunkSize / BLOCK);
     }
 
     const int64_t tailStart = fullChunks * m_nChunkSize;
@@ -134,7 +170,7 @@ int64_t CChunkCipher::SealWithAesNi(const uint8_t* plain, int64_t count, uint8_t
     const uint8_t* tailPlain = plain + tailStart;
     uint8_t* tailSealed = sealed + tailStart;
     const int wholeBlocks = tail / BLOCK;
-    aesni::EncryptCbcLanes(m_keys, rounds, ZERO_VECTOR, &tailPlain, &tailSealed, 1, static_cast<size_t>(wholeBlocks));
+    EncryptLanes(ZERO_VECTOR, &tailPlain, &tailSealed, 1, wholeBlocks);
 
     const int pad = BLOCK - tail % BLOCK;
     uint8_t last[BLOCK];
@@ -144,15 +180,15 @@ int64_t CChunkCipher::SealWithAesNi(const uint8_t* plain, int64_t count, uint8_t
     const uint8_t* chain = wholeBlocks > 0 ? tailSealed + BLOCK * (wholeBlocks - 1) : ZERO_VECTOR;
     const uint8_t* lastInput = last;
     uint8_t* lastOutput = tailSealed + BLOCK * wholeBlocks;
-    aesni::EncryptCbcLanes(m_keys, rounds, chain, &lastInput, &lastOutput, 1, 1);
+    EncryptLanes(chain, &lastInput, &lastOutput, 1, 1);
     return tailStart + BLOCK * (wholeBlocks + 1);
 }
 
-void CChunkCipher::UnsealWithAesNi(const uint8_t* body, int64_t count, uint8_t* plain) const {
-    const int rounds = m_cipher.Rounds();
+void CChunkCipher::UnsealWithInstructions(const uint8_t* body, int64_t count, uint8_t* plain) const {
+    const auto kernel = m_implementation == AES_VAES ? vaes::DecryptCbc : aesni::DecryptCbc;
     for (int64_t offset = 0; offset < count; offset += m_nChunkSize) {
         const int64_t length = std::min<int64_t>(m_nChunkSize, count - offset);
-        aesni::DecryptCbc(m_keys, rounds, ZERO_VECTOR, body + offset, plain + offset,
-                          static_cast<size_t>(length / BLOCK));
+        kernel(m_keys, m_cipher.Rounds(), ZERO_VECTOR, body + offset, plain + offset,
+               static_cast<size_t>(length / BLOCK));
     }
 }

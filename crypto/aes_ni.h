@@ -1,17 +1,21 @@
 #pragma once
-// The container's chunk runs through AES-NI when the processor has it, through the
-// table-driven CBlockCipher otherwise. Both give the same bytes; only the speed differs.
+// The container's chunk runs through AES-NI when the processor has it (two blocks per
+// instruction with VAES), through the table-driven CBlockCipher otherwise. Every path
+// gives the same bytes; only the speed differs.
 #include <cstdint>
 
 #include "crypto/block_cipher.h"
 
-enum AesImplementation { AES_TABLE = 0, AES_NI = 1 };
+// Ordered from slowest to fastest.
+enum AesImplementation { AES_TABLE = 0, AES_NI = 1, AES_VAES = 2 };
 
-// The processor has the AES and SSE4.1 instructions.
+// The fastest implementation this processor (and its system) can run.
+AesImplementation AesBestSupported();
 bool AesNiSupported();
-// AES-NI is allowed unless switched off here or by OSTRILAN_AES=table in the environment
-// (read once). Switched off, every new CChunkCipher takes the table-driven path.
-void SetAesNiAllowed(bool allowed);
+// Caps the implementation that new CChunkCiphers take: AES_TABLE forces the table-driven
+// path, AES_NI the 128-bit instructions. The cap starts from OSTRILAN_AES in the environment
+// ("table", "aes-ni" or "vaes"; read once), and is absent without it.
+void LimitAesImplementation(AesImplementation highest);
 AesImplementation ActiveAesImplementation();
 const char* AesImplementationName(AesImplementation implementation);
 
@@ -34,17 +38,21 @@ public:
     int Unseal(const uint8_t* body, int64_t count, uint8_t* plain) const;
 
     AesImplementation Implementation() const { return m_implementation; }
+    // How many chunks Seal takes through the cipher at once.
+    int Lanes() const;
 
 private:
     int64_t SealWithTables(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
     int UnsealWithTables(const uint8_t* body, int64_t count, uint8_t* plain) const;
-    int64_t SealWithAesNi(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
-    void UnsealWithAesNi(const uint8_t* body, int64_t count, uint8_t* plain) const;
+    int64_t SealWithInstructions(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
+    void UnsealWithInstructions(const uint8_t* body, int64_t count, uint8_t* plain) const;
+    void EncryptLanes(const uint8_t* vector, const uint8_t* const* inputs, uint8_t* const* outputs, int lanes,
+                      int64_t blocks) const;
 
     CBlockCipher m_cipher;
     int m_nChunkSize;
     int m_nDirection = CIPHER_ENCRYPT;
     bool m_bReady = false;
     AesImplementation m_implementation = AES_TABLE;
-    uint8_t m_keys[15 * 16] = {};  // AES-NI schedule for the direction, in byte order
+    uint8_t m_keys[15 * 16] = {};  // instruction schedule for the direction, in byte order
 };

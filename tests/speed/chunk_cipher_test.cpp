@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -11,21 +13,29 @@ namespace {
 const int CHUNK = 179200;
 const uint8_t KEY[33] = "5f4dCC3B5aA765D61D8327deb882cf99";
 
-// Restores the switch, so no test leaves the other path on for the next.
+// The instruction paths this processor can run; the table path is the reference for each.
+std::vector<AesImplementation> FastPaths() {
+    std::vector<AesImplementation> paths;
+    for (AesImplementation path : {AES_NI, AES_VAES})
+        if (path <= AesBestSupported()) paths.push_back(path);
+    return paths;
+}
+
+// Restores the cap, so no test leaves a slower path on for the next.
 class ChunkCipherTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetAesNiAllowed(true); }
+    void TearDown() override { LimitAesImplementation(AES_VAES); }
 
-    static CChunkCipher Keyed(AesImplementation wanted, int direction, int chunk = CHUNK) {
-        SetAesNiAllowed(wanted == AES_NI);
+    static CChunkCipher Keyed(AesImplementation wanted, int direction, int chunk) {
+        LimitAesImplementation(wanted);
         CChunkCipher cipher(chunk);
         EXPECT_EQ(cipher.Init(direction, KEY, CIPHER_KEY_256), CIPHER_OK);
         EXPECT_EQ(cipher.Implementation(), wanted);
         return cipher;
     }
 
-    static Bytes Seal(AesImplementation implementation, const Bytes& plain) {
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_ENCRYPT);
+    static Bytes Seal(AesImplementation implementation, const Bytes& plain, int chunk = CHUNK) {
+        const CChunkCipher cipher = Keyed(implementation, CIPHER_ENCRYPT, chunk);
         Bytes sealed(plain.size() + 16, 0xEE);
         const int64_t count = cipher.Seal(plain.data(), static_cast<int64_t>(plain.size()), sealed.data());
         EXPECT_GE(count, 0);
@@ -33,99 +43,114 @@ protected:
         return sealed;
     }
 
-    static Bytes Unseal(AesImplementation implementation, const Bytes& body) {
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT);
+    static Bytes Unseal(AesImplementation implementation, const Bytes& body, int chunk = CHUNK) {
+        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT, chunk);
         Bytes plain(body.size(), 0xEE);
         EXPECT_EQ(cipher.Unseal(body.data(), static_cast<int64_t>(body.size()), plain.data()), CIPHER_OK);
         return plain;
     }
+
+    // Seals with the tables, checks the length rule, then wants the same bytes both ways from `fast`.
+    static void ExpectSameAsTables(AesImplementation fast, const Bytes& plain, int chunk) {
+        const Bytes sealed = Seal(AES_TABLE, plain, chunk);
+        const int64_t length = static_cast<int64_t>(plain.size());
+        const int64_t tail = length % chunk;
+        ASSERT_EQ(static_cast<int64_t>(sealed.size()), length - tail + (tail == 0 ? 0 : 16 * (tail / 16 + 1)));
+        ASSERT_EQ(Seal(fast, plain, chunk), sealed);
+
+        const Bytes restored = Unseal(AES_TABLE, sealed, chunk);
+        ASSERT_EQ(Unseal(fast, sealed, chunk), restored);
+        ASSERT_EQ(Bytes(restored.begin(), restored.begin() + length), plain);
+    }
 };
 
-// Lengths chosen around blocks and chunks; whole-chunk counts 1 .. 17 reach every lane count
-// of the interleaved path (eight at a time, then the rest together) and a second group.
-const int64_t LENGTHS[] = {1,
-                           15,
-                           16,
-                           17,
-                           100,
-                           CHUNK - 16,
-                           CHUNK - 1,
-                           CHUNK,
-                           CHUNK + 1,
-                           2 * CHUNK,
-                           3 * CHUNK + 33,
-                           4 * CHUNK,
-                           5 * CHUNK - 7,
-                           6 * CHUNK,
-                           7 * CHUNK + 16,
-                           8 * CHUNK,
-                           9 * CHUNK + 5,
-                           17 * CHUNK - 100};
+TEST_F(ChunkCipherTest, FastPathsSealAndUnsealExactlyLikeTheTables) {
+    if (FastPaths().empty()) GTEST_SKIP() << "this processor has no AES-NI";
+    // Around blocks and chunks of the stored size, up to two groups of lanes and a partial chunk.
+    const int64_t lengths[] = {1,         15,        16,          17,        100,       CHUNK - 16,
+                               CHUNK - 1, CHUNK,     CHUNK + 1,   2 * CHUNK, 7 * CHUNK + 16,
+                               8 * CHUNK, 9 * CHUNK + 5, 16 * CHUNK, 17 * CHUNK - 100};
+    for (AesImplementation fast : FastPaths()) {
+        uint32_t seed = 1;
+        for (int64_t length : lengths) {
+            SCOPED_TRACE(std::string(AesImplementationName(fast)) + ", length " + std::to_string(length));
+            ExpectSameAsTables(fast, RandomBytes(static_cast<size_t>(length), seed++), CHUNK);
+        }
+    }
+}
 
-TEST_F(ChunkCipherTest, AesNiSealsAndUnsealsExactlyLikeTheTables) {
-    if (!AesNiSupported()) GTEST_SKIP() << "this processor has no AES-NI";
-    uint32_t seed = 1;
-    for (int64_t length : LENGTHS) {
-        SCOPED_TRACE("length " + std::to_string(length));
-        const Bytes plain = RandomBytes(static_cast<size_t>(length), seed++);
-        const Bytes sealed = Seal(AES_TABLE, plain);
-        const int64_t tail = length % CHUNK;
-        const int64_t expected = length - tail + (tail == 0 ? 0 : 16 * (tail / 16 + 1));
-        ASSERT_EQ(static_cast<int64_t>(sealed.size()), expected);
-        ASSERT_EQ(Seal(AES_NI, plain), sealed);
-
-        const Bytes restored = Unseal(AES_TABLE, sealed);
-        ASSERT_EQ(Unseal(AES_NI, sealed), restored);
-        ASSERT_EQ(Bytes(restored.begin(), restored.begin() + length), plain);
+TEST_F(ChunkCipherTest, EveryLaneCountMatchesTheTables) {
+    if (FastPaths().empty()) GTEST_SKIP() << "this processor has no AES-NI";
+    // Small chunks make every count of whole chunks cheap: each remainder of lanes is one call.
+    const int small = 1024;
+    for (AesImplementation fast : FastPaths()) {
+        for (int chunks = 1; chunks <= 34; ++chunks) {
+            for (int extra : {0, 40}) {
+                SCOPED_TRACE(std::string(AesImplementationName(fast)) + ", " + std::to_string(chunks) +
+                             " chunks + " + std::to_string(extra));
+                ExpectSameAsTables(fast, RandomBytes(static_cast<size_t>(chunks * small + extra), chunks), small);
+            }
+        }
     }
 }
 
 TEST_F(ChunkCipherTest, EveryChunkRestartsAtTheZeroVector) {
-    if (!AesNiSupported()) GTEST_SKIP() << "this processor has no AES-NI";
     const Bytes chunk = RandomBytes(CHUNK, 7);
     Bytes plain;
-    for (int i = 0; i < 9; ++i) plain.insert(plain.end(), chunk.begin(), chunk.end());
-    const Bytes sealed = Seal(AES_NI, plain);
-    const Bytes first(sealed.begin(), sealed.begin() + CHUNK);
-    for (int i = 1; i < 9; ++i) EXPECT_EQ(Bytes(sealed.begin() + i * CHUNK, sealed.begin() + (i + 1) * CHUNK), first) << i;
+    for (int i = 0; i < 17; ++i) plain.insert(plain.end(), chunk.begin(), chunk.end());
+    std::vector<AesImplementation> paths = FastPaths();
+    paths.push_back(AES_TABLE);
+    for (AesImplementation path : paths) {
+        const Bytes sealed = Seal(path, plain);
+        const Bytes first(sealed.begin(), sealed.begin() + CHUNK);
+        for (int i = 1; i < 17; ++i)
+            EXPECT_EQ(Bytes(sealed.begin() + i * CHUNK, sealed.begin() + (i + 1) * CHUNK), first)
+                << AesImplementationName(path) << ", chunk " << i;
+    }
 }
 
-TEST_F(ChunkCipherTest, UnsealsInPlaceOnBothPaths) {
+TEST_F(ChunkCipherTest, UnsealsInPlace) {
     const Bytes plain = RandomBytes(2 * CHUNK + 48, 3);
     const Bytes sealed = Seal(AES_TABLE, plain);
-    for (AesImplementation implementation : {AES_TABLE, AES_NI}) {
-        if (implementation == AES_NI && !AesNiSupported()) continue;
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT);
+    std::vector<AesImplementation> paths = FastPaths();
+    paths.push_back(AES_TABLE);
+    for (AesImplementation path : paths) {
+        const CChunkCipher cipher = Keyed(path, CIPHER_DECRYPT, CHUNK);
         Bytes buffer = sealed;
         ASSERT_EQ(cipher.Unseal(buffer.data(), static_cast<int64_t>(buffer.size()), buffer.data()), CIPHER_OK);
         buffer.resize(plain.size());
-        EXPECT_EQ(buffer, plain) << AesImplementationName(implementation);
+        EXPECT_EQ(buffer, plain) << AesImplementationName(path);
     }
 }
 
 TEST_F(ChunkCipherTest, ATrailingPartialBlockIsLeftUntouched) {
     const Bytes sealed = Seal(AES_TABLE, RandomBytes(40, 4));  // 48 bytes
-    for (AesImplementation implementation : {AES_TABLE, AES_NI}) {
-        if (implementation == AES_NI && !AesNiSupported()) continue;
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT);
+    std::vector<AesImplementation> paths = FastPaths();
+    paths.push_back(AES_TABLE);
+    for (AesImplementation path : paths) {
+        const CChunkCipher cipher = Keyed(path, CIPHER_DECRYPT, CHUNK);
         Bytes plain(48, 0xEE);
         ASSERT_EQ(cipher.Unseal(sealed.data(), 40, plain.data()), CIPHER_OK);
-        EXPECT_EQ(Bytes(plain.begin() + 32, plain.end()), Bytes(16, 0xEE)) << AesImplementationName(implementation);
+        EXPECT_EQ(Bytes(plain.begin() + 32, plain.end()), Bytes(16, 0xEE)) << AesImplementationName(path);
     }
 }
 
-TEST_F(ChunkCipherTest, TheSwitchPicksThePath) {
-    SetAesNiAllowed(false);
-    EXPECT_EQ(ActiveAesImplementation(), AES_TABLE);
-    CChunkCipher cipher(CHUNK);
-    ASSERT_EQ(cipher.Init(CIPHER_ENCRYPT, KEY, CIPHER_KEY_256), CIPHER_OK);
-    EXPECT_EQ(cipher.Implementation(), AES_TABLE);
-
-    SetAesNiAllowed(true);
-    const AesImplementation expected = AesNiSupported() ? AES_NI : AES_TABLE;
-    EXPECT_EQ(ActiveAesImplementation(), expected);
-    ASSERT_EQ(cipher.Init(CIPHER_ENCRYPT, KEY, CIPHER_KEY_256), CIPHER_OK);
-    EXPECT_EQ(cipher.Implementation(), expected);
+TEST_F(ChunkCipherTest, TheCapPicksThePath) {
+    const AesImplementation best = AesBestSupported();
+    struct Case {
+        AesImplementation cap;
+        AesImplementation expected;
+    };
+    const Case cases[] = {{AES_TABLE, AES_TABLE},
+                          {AES_NI, best >= AES_NI ? AES_NI : AES_TABLE},
+                          {AES_VAES, best}};
+    for (const Case& c : cases) {
+        LimitAesImplementation(c.cap);
+        EXPECT_EQ(ActiveAesImplementation(), c.expected) << AesImplementationName(c.cap);
+        CChunkCipher cipher(CHUNK);
+        ASSERT_EQ(cipher.Init(CIPHER_ENCRYPT, KEY, CIPHER_KEY_256), CIPHER_OK);
+        EXPECT_EQ(cipher.Implementation(), c.expected) << AesImplementationName(c.cap);
+    }
     // A chunk size the lanes cannot cut into whole blocks stays on the tables.
     CChunkCipher odd(CHUNK + 1);
     ASSERT_EQ(odd.Init(CIPHER_ENCRYPT, KEY, CIPHER_KEY_256), CIPHER_OK);
@@ -133,16 +158,21 @@ TEST_F(ChunkCipherTest, TheSwitchPicksThePath) {
 }
 
 TEST_F(ChunkCipherTest, DetectionAgreesWithTheCompilersOwnProbe) {
-    const bool compilerSays = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-    EXPECT_EQ(AesNiSupported(), compilerSays);
+    const bool aesNi = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+    EXPECT_EQ(AesNiSupported(), aesNi);
+    if (aesNi) {
+        const bool vaes = __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+        EXPECT_EQ(AesBestSupported() == AES_VAES, vaes);
+    }
     std::printf("AES implementation in use: %s\n", AesImplementationName(ActiveAesImplementation()));
 }
 
 TEST_F(ChunkCipherTest, RefusesLikeTheBlockCipher) {
-    for (AesImplementation implementation : {AES_TABLE, AES_NI}) {
-        if (implementation == AES_NI && !AesNiSupported()) continue;
-        SCOPED_TRACE(AesImplementationName(implementation));
-        SetAesNiAllowed(implementation == AES_NI);
+    std::vector<AesImplementation> paths = FastPaths();
+    paths.push_back(AES_TABLE);
+    for (AesImplementation path : paths) {
+        SCOPED_TRACE(AesImplementationName(path));
+        LimitAesImplementation(path);
         uint8_t in[32] = {}, out[48] = {};
 
         CChunkCipher fresh(CHUNK);

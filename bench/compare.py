@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Times ostrilan against the durable-rewrite floor, openssl and age on the same
+page-cached files, and prints medians and ratios. Run by bench/compare.sh."""
+import argparse
+import hashlib
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+PASSWORD = b"bench-password\n"
+SMALL = 29 * 1024 * 1024
+LARGE = 4 * 1024 * 1024 * 1024
+HEAD = 768000
+FOLDER_FILES = 10000
+FOLDER_FILE_SIZE = 1024
+KEY_HEX = "00" * 32
+IV_HEX = "00" * 16
+
+
+def run(cmd, stdin=None, env=None, shell=False):
+    start = time.perf_counter()
+    done = subprocess.run(cmd, input=stdin, env=env, shell=shell, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"failed ({done.returncode}): {cmd}\n{done.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def digest(path, limit=None):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        left = limit
+        while True:
+            piece = f.read(1 << 20 if left is None else min(1 << 20, left))
+            if not piece:
+                break
+            h.update(piece)
+            if left is not None:
+                left -= len(piece)
+                if left == 0:
+                    break
+    return h.hexdigest()
+
+
+def text_bytes(n, rng):
+    words = [b"the", b"quick", b"brown", b"fox", b"jumps", b"over", b"lazy", b"dog", b"encrypt",
+             b"file", b"chunk", b"head", b"\n", b"lorem", b"ipsum", b"dolor", b"sit", b"amet"]
+    out = bytearray()
+    while len(out) < n:
+        out += rng.choice(words) + b" "
+    return bytes(out[:n])
+
+
+def write_random(path, n, rng):
+    block = rng.randbytes(1 << 20)
+    with open(path, "wb") as f:
+        left = n
+        while left > 0:
+            f.write(block[:min(left, len(block))])
+            left -= len(block)
+        f.flush()
+        os.fsync(f.fileno())
+
+
+def warm(path):
+    for root, _, names in os.walk(path) if os.path.isdir(path) else [(os.path.dirname(path), None, [os.path.basename(path)])]:
+        for name in names:
+            with open(os.path.join(root, name), "rb") as f:
+                while f.read(1 << 24):
+                    pass
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.ostrilan = os.path.join(args.bin_dir, "cli", "ostrilan")
+        self.rewrite = os.path.join(args.bin_dir, "bench", "kernels", "durable_rewrite")
+        self.zlib_head = os.path.join(args.bin_dir, "bench", "kernels", "zlib_head")
+        self.data = args.data_dir
+        self.table_env = dict(os.environ, OSTRILAN_AES="table")
+        self.rows = []
+
+    def seal(self, verb, path, env=None):
+        return run([self.ostrilan, verb, "--password-stdin", path], stdin=PASSWORD, env=env)
+
+    def report(self, name, seconds):
+        med = statistics.median(seconds)
+        self.rows.append((name, med))
+        print(f"  {name:<42} median {med * 1000:9.1f} ms  (runs: {', '.join(f'{s * 1000:.1f}' for s in seconds)})",
+              flush=True)
+        return med
+
+    def peak_kib(self, cmd, stdin=None):
+        done = subprocess.run(["/usr/bin/time", "-v"] + cmd, input=stdin, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE)
+        match = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+        return int(match.group(1)) if match else -1
+
+    def small_file(self):
+        print(f"\n29 MiB file ({SMALL} bytes, random), {self.args.runs} runs each")
+        folder = os.path.join(self.data, "small")
+        os.makedirs(folder, exist_ok=True)
+        origin = os.path.join(folder, "origin.bin")
+        if not os.path.exists(origin) or os.path.getsize(origin) != SMALL:
+            write_random(origin, SMALL, random.Random(29))
+        names = ["ostrilan", "table", "floor", "cp", "openssl", "age"]
+        files = {n: os.path.join(folder, n + ".bin") for n in names}
+        for path in files.values():
+            shutil.copyfile(origin, path)
+        subprocess.run(["sync"], check=True)
+        key = os.path.join(folder, "age-key.txt")
+        if os.path.exists(key):
+            os.remove(key)
+        subprocess.run(["age-keygen", "-o", key], check=True, stderr=subprocess.DEVNULL)
+        recipient = re.search(r"public key: (\S+)", open(key).read()).group(1)
+        for path in files.values():
+            warm(path)
+
+        t = {k: [] for k in ["enc", "dec", "tenc", "tdec", "floor", "cp", "ossl_enc", "ossl_dec", "age_enc", "age_dec"]}
+        def rewrite_by(tool, f):
+            return f"{tool} && sync '{f}.tmp' && mv '{f}.tmp' '{f}'"
+        for _ in range(self.args.runs):
+            t["enc"].append(self.seal("encrypt", files["ostrilan"]))
+            t["dec"].append(self.seal("decrypt", files["ostrilan"]))
+            t["tenc"].append(self.seal("encrypt", files["table"], self.table_env))
+            t["tdec"].append(self.seal("decrypt", files["table"], self.table_env))
+            t["floor"].append(run([self.rewrite, files["floor"]]))
+            f = files["cp"]
+            t["cp"].append(run(rewrite_by(f"cp '{f}' '{f}.tmp'", f), shell=True))
+            f = files["openssl"]
+            ossl = f"openssl enc -aes-256-cbc -K {KEY_HEX} -iv {IV_HEX}"
+            t["ossl_enc"].append(run(rewrite_by(f"{ossl} -in '{f}' -out '{f}.tmp'", f), shell=True))
+            t["ossl_dec"].append(run(rewrite_by(f"{ossl} -d -in '{f}' -out '{f}.tmp'", f), shell=True))
+            f = files["age"]
+            t["age_enc"].append(run(rewrite_by(f"age -r {recipient} -o '{f}.tmp' '{f}'", f), shell=True))
+            t["age_dec"].append(run(rewrite_by(f"age -d -i '{key}' -o '{f}.tmp' '{f}'", f), shell=True))
+        expected = digest(origin)
+        for name, path in files.items():
+            if digest(path) != expected:
+                sys.exit(f"{name}: the file did not come back unchanged")
+
+        enc = self.report("ostrilan encrypt", t["enc"])
+        dec = self.report("ostrilan decrypt", t["dec"])
+        self.report("ostrilan encrypt, OSTRILAN_AES=table", t["tenc"])
+        self.report("ostrilan decrypt, OSTRILAN_AES=table", t["tdec"])
+        floor = self.report("floor: read, write new, fsync, rename", t["floor"])
+        self.report("cp f f.tmp && sync f.tmp && mv f.tmp f", t["cp"])
+        ossl_enc = self.report("openssl enc -aes-256-cbc + sync + mv", t["ossl_enc"])
+        ossl_dec = self.report("openssl enc -d + sync + mv", t["ossl_dec"])
+        self.report("age -r + sync + mv", t["age_enc"])
+        self.report("age -d + sync + mv", t["age_dec"])
+        print(f"  ratio encrypt / floor          {enc / floor:5.2f}  (target <= 1.30)")
+        print(f"  ratio decrypt / floor          {dec / floor:5.2f}")
+        print(f"  ratio encrypt / openssl enc    {enc / ossl_enc:5.2f}  (target <= 0.65)")
+        print(f"  ratio decrypt / openssl dec    {dec / ossl_dec:5.2f}")
+        print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', files['ostrilan']], PASSWORD)} KiB, "
+              f"decrypt {self.peak_kib([self.ostrilan, 'decrypt', '--password-stdin', files['ostrilan']], PASSWORD)} KiB")
+
+    def large_file(self):
+        print(f"\n4 GiB file ({LARGE} bytes, text head, written out in full), {self.args.runs} runs each")
+        folder = os.path.join(self.data, "large")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "large.bin")
+        if not os.path.exists(path) or os.path.getsize(path) != LARGE:
+            rng = random.Random(4)
+            with open(path, "wb") as f:
+                f.write(text_bytes(HEAD, rng))
+                block = rng.randbytes(1 << 20)
+                left = LARGE - HEAD
+                while left > 0:
+                    f.write(block[:min(left, len(block))])
+                    left -= len(block)
+                f.flush()
+                os.fsync(f.fileno())
+        head = digest(path, HEAD)
+        warm(path)
+        enc, dec = [], []
+        for _ in range(self.args.runs):
+            enc.append(self.seal("encrypt", path))
+            dec.append(self.seal("decrypt", path))
+        if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
+            sys.exit("large file: the head did not come back unchanged")
+        zlib = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
+                                    capture_output=True).stdout)
+        enc_m = self.report("ostrilan encrypt (head form)", enc)
+        dec_m = self.report("ostrilan decrypt (head form)", dec)
+        self.report("zlib default level over the head, in memory", [zlib])
+        print(f"  ratio encrypt / zlib head      {enc_m / zlib:5.2f}  (target <= 1.50)")
+        print(f"  ratio decrypt / zlib head      {dec_m / zlib:5.2f}  (target <= 1.50)")
+        print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
+              f"decrypt {self.peak_kib([self.ostrilan, 'decrypt', '--password-stdin', path], PASSWORD)} KiB")
+
+    def many_files(self):
+        runs = max(1, self.args.runs // 2)
+        print(f"\n{FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
+        folders = {n: os.path.join(self.data, "folder", n) for n in ["ostrilan", "floor"]}
+        rng = random.Random(10000)
+        contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(FOLDER_FILES)]
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            for i, data in enumerate(contents):
+                with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+                    f.write(data)
+        subprocess.run(["sync"], check=True)
+        for folder in folders.values():
+            warm(folder)
+        enc, dec, floor = [], [], []
+        for _ in range(runs):
+            enc.append(self.seal("encrypt", folders["ostrilan"]))
+            dec.append(self.seal("decrypt", folders["ostrilan"]))
+            floor.append(run([self.rewrite, folders["floor"]]))
+        for i in (0, FOLDER_FILES // 2, FOLDER_FILES - 1):
+            with open(os.path.join(folders["ostrilan"], f"f{i:05d}.bin"), "rb") as f:
+                if f.read() != contents[i]:
+                    sys.exit("folder: a file did not come back unchanged")
+        enc_m = self.report("ostrilan encrypt folder", enc)
+        dec_m = self.report("ostrilan decrypt folder", dec)
+        floor_m = self.report("floor: read, write new, fsync, rename", floor)
+        fps = lambda s: FOLDER_FILES / s
+        print(f"  files per second: encrypt {fps(enc_m):.0f}, decrypt {fps(dec_m):.0f}, floor {fps(floor_m):.0f}")
+        print(f"  share of the floor: encrypt {floor_m / enc_m:.0%}, decrypt {floor_m / dec_m:.0%}  (target >= 60 %)")
+        print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
+        self.seal("decrypt", folders["ostrilan"])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--data-dir", required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--only", choices=["small", "large", "folder"], action="append")
+    args = parser.parse_args()
+    os.makedirs(args.data_dir, exist_ok=True)
+    bench = Bench(args)
+    for case in args.only or ["small", "large", "folder"]:
+        {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files}[case]()
+
+
+if __name__ == "__main__":
+    main()
