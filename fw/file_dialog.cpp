@@ -14,7 +14,8 @@ CFileDialog::CFileDialog(bool open, const char* defaultExtension, const char* fi
     m_ofn.lpfnHook = HookProc;
     m_ofn.lCustData = reinterpret_cast<LPARAM>(this);
     if (defaultExtension != nullptr) {
-        m_strDefaultExtension = defaultExtension;
+        // Windows appends at most three characters of it; some systems append it whole.
+        m_strDefaultExtension = std::string(defaultExtension).substr(0, 3);
         m_ofn.lpstrDefExt = m_strDefaultExtension.c_str();
     }
     if (fileName != nullptr) lstrcpynA(m_szFileName, fileName, MAX_PATH);

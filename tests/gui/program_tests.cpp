@@ -111,6 +111,9 @@ public:
     std::string Status() const { return gui::ItemText(m_main, IDC_STATUS); }
     Lines Successes() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_SUCCESS)); }
     Lines Failures() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_FAIL)); }
+    int SuccessExtent() const {
+        return static_cast<int>(SendMessageA(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
+    }
 
 private:
     PROCESS_INFORMATION m_process = {};
@@ -200,6 +203,8 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
         EXPECT_GT(sealed.size(), original.size()) << name;
         EXPECT_EQ(sealed.substr(sealed.size() - tag.size()), tag) << name;
     }
+    const int extentAfterEncryption = program.SuccessExtent();
+    EXPECT_GT(extentAfterEncryption, 100) << "the scroll range follows the widest line";
     Sleep(200);
     gui::SavePng(gui::Capture(program.Main()), "main-window-after-encryption");
 
@@ -210,6 +215,12 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     Sleep(200);
     EXPECT_EQ(AsText(ReadBytes(work.File("result.txt_Suc"))), Joined(encrypted));
     EXPECT_EQ(AsText(ReadBytes(work.File("result.txt_Fail"))), "");
+    // A name without an extension gets the first three letters of the default one.
+    program.Press(IDC_SAVE_LOG);
+    ASSERT_TRUE(PickName(program, work.File("result")));
+    EXPECT_TRUE(gui::WaitFor([&] { return GetFileAttributesA(work.File("result.All_Fail").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    Sleep(200);
+    EXPECT_EQ(AsText(ReadBytes(work.File("result.All_Suc"))), Joined(encrypted));
 
     // Decrypt the folder.
     program.Press(IDC_DECRYPT_FOLDER);
@@ -226,6 +237,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     EXPECT_EQ(program.Failures(), Lines());
     EXPECT_EQ(ReadBytes(files.File("a.txt")), alpha);
     EXPECT_EQ(ReadBytes(files.File("b.txt")), beta);
+    EXPECT_GE(program.SuccessExtent(), extentAfterEncryption) << "emptying a list never narrows its range";
     Sleep(200);
     gui::SavePng(gui::Capture(program.Main()), "main-window-after-decryption");
 

@@ -108,13 +108,16 @@ PasswordSeen DrivePassword(const PasswordCase& c, CPasswordDlg& dialog, INT_PTR&
 
 const PasswordCase PASSWORD_CASES[] = {
     {"TwiceAlikeAfterRefusals", PWD_NEW,
-     {{"Abc", std::string("abc")}, {"x", std::string("")}, {"", std::string("")}, {"Abc", std::string("Abc")}},
-     {MSG_MISMATCH, MSG_MISMATCH, MSG_EMPTY}, IDOK, "Abc"},
+     {{"Abc", std::string("abc")}, {"x", std::string("")}, {"", std::string("x")}, {"", std::string("")},
+      {"Abc", std::string("Abc")}},
+     {MSG_MISMATCH, MSG_MISMATCH, MSG_MISMATCH, MSG_EMPTY}, IDOK, "Abc"},
     {"MismatchThenCancel", PWD_NEW, {{"secret", std::string("secreT")}}, {MSG_MISMATCH}, IDCANCEL, ""},
     {"OnceEmptyThenBlanks", PWD_EXISTING, {{"", std::nullopt}, {"  ", std::nullopt}}, {MSG_EMPTY}, IDOK, "  "},
     // The hidden repeat field is never compared.
     {"OnceIgnoresHiddenRepeat", PWD_EXISTING, {{"pw", std::string("other")}}, {}, IDOK, "pw"},
 };
+
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class PasswordDialog : public testing::TestWithParam<PasswordCase> {};
 
