@@ -1,6 +1,7 @@
 #include "news/news_text.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -36,7 +37,9 @@ std::string CNewsText::Mid(int start, int count) const {
 }
 
 std::string CNewsText::Mid(int start) const {
-    return Mid(start, Length() - start);
+    // Length() - start overflows an int for a start far below 0; the count clamps anyway.
+    const long long count = static_cast<long long>(Length()) - start;
+    return Mid(start, static_cast<int>(std::min<long long>(count, INT_MAX)));
 }
 
 std::string TrimNews(const std::string& text) {
