@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/news/gbk_rule.h"
 
 namespace {
@@ -58,6 +60,8 @@ TEST(NewsTextMid, OneArgumentTakesTheRestBeforeClamping) {
     // mid(-2) asks for length + 2 bytes from -2: clamped to the whole text.
     EXPECT_EQ(text.Mid(-2), "abcdef");
     EXPECT_EQ(text.Mid(7), "");
+    // length - start does not fit an int here; the count still clamps to the text.
+    EXPECT_EQ(text.Mid(INT_MIN + 1), "abcdef");
 }
 
 TEST(NewsTextTrim, RemovesTheSixBlanksAtBothEndsOnly) {
