@@ -184,6 +184,22 @@ TEST_F(PopupWindowTest, ReloadingTheSkinWhileOpenKeepsTheNotice) {
     EXPECT_GT(shot.CountNear(TITLE_AREA, TEXT_NORMAL, 24), 20);
 }
 
+TEST_F(PopupWindowTest, LongTextsStayInsideTheirItems) {
+    std::string description;
+    for (int i = 0; i < 30; ++i) description += "这是一段很长的说明文字 ";
+    ASSERT_TRUE(popup.SetContent("一个非常非常长的标题，长到一行里根本放不下 Ostrilan Ostrilan Ostrilan", description, ""));
+    popup.ShowAtCorner();
+    PointAt(125, 160);
+    const CScreenShot shot = Shot();
+    Save(shot, "news_popup_long_texts.png");
+    // The title keeps to its one line and the description to its area: nothing of the
+    // text colour in the gap between them or below the description, left of the button.
+    EXPECT_GT(shot.CountNear(TITLE_AREA, TEXT_NORMAL, 24), 20);
+    EXPECT_GT(shot.CountNear(RECT{8, 120, 242, 145}, TEXT_NORMAL, 24), 20) << "the description fills its area";
+    EXPECT_EQ(shot.CountNear(RECT{8, 46, 242, 51}, TEXT_NORMAL, 24), 0);
+    EXPECT_EQ(shot.CountNear(RECT{8, 145, 190, 178}, TEXT_NORMAL, 24), 0);
+}
+
 TEST(PopupWindowLifecycle, DestroyingTheObjectTakesItsWindowAlong) {
     HWND window = nullptr;
     {
