@@ -36,14 +36,10 @@ CNewsPopup::~CNewsPopup() {
 }
 
 bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    if (bitmap == nullptr) return false;
-    if (!m_skin.MakeContext()) {
-        DeleteObject(bitmap);
-        return false;
-    }
-    m_skin.Select(bitmap);
+    CBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+    if (bitmap.Get() == nullptr || !m_skin.MakeContext()) return false;
+    m_skin.Select(bitmap.Release());
     m_crCaption = captionColour;
     Refresh();
     return true;
@@ -132,13 +128,9 @@ bool CNewsPopup::Compose() {
     GetClientRect(m_hWnd, &client);
     if (!m_back.HasBitmap()) {
         CWindowDC screen(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen.Get(), client.right, client.bottom);
-        if (bitmap == nullptr) return false;
-        if (!m_back.MakeContext()) {
-            DeleteObject(bitmap);
-            return false;
-        }
-        m_back.Select(bitmap);
+        CBitmap bitmap(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+        if (bitmap.Get() == nullptr || !m_back.MakeContext()) return false;
+        m_back.Select(bitmap.Release());
         SetBkMode(m_back.Get(), TRANSPARENT);
     }
     DrawFrame(PopupRect{0, 0, client.right, client.bottom}, FRAME_TEMPLATE, FRAME_CENTRE, POPUP_SKIN_KEY);

@@ -37,13 +37,10 @@ CScreenShot::CScreenShot(const RECT& area)
     info.bmiHeader.biCompression = BI_RGB;
     CWindowDC screen(nullptr);
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CBitmap section(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     CBitmapContext copy;
-    if (section == nullptr || !copy.MakeContext()) {
-        if (section != nullptr) DeleteObject(section);
-        return;
-    }
-    copy.Select(section);
+    if (section.Get() == nullptr || !copy.MakeContext()) return;
+    copy.Select(section.Release());
     BitBlt(copy.Get(), 0, 0, m_width, m_height, screen.Get(), area.left, area.top, SRCCOPY);
     GdiFlush();
     const uint32_t* source = static_cast<const uint32_t*>(bits);
