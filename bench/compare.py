@@ -199,7 +199,7 @@ class Bench:
     def many_files(self):
         runs = max(1, self.args.runs // 2)
         print(f"\n{FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
-        folders = {n: os.path.join(self.data, "folder", n) for n in ["ostrilan", "floor"]}
+        folders = {n: os.path.join(self.data, "folder", n) for n in ["ostrilan", "floor", "floor-synced"]}
         rng = random.Random(10000)
         contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(FOLDER_FILES)]
         for folder in folders.values():
@@ -211,11 +211,12 @@ class Bench:
         subprocess.run(["sync"], check=True)
         for folder in folders.values():
             warm(folder)
-        enc, dec, floor = [], [], []
+        enc, dec, floor, synced = [], [], [], []
         for _ in range(runs):
             enc.append(self.seal("encrypt", folders["ostrilan"]))
             dec.append(self.seal("decrypt", folders["ostrilan"]))
             floor.append(run([self.rewrite, folders["floor"]]))
+            synced.append(run([self.rewrite, "--sync-folder", folders["floor-synced"]]))
         for i in (0, FOLDER_FILES // 2, FOLDER_FILES - 1):
             with open(os.path.join(folders["ostrilan"], f"f{i:05d}.bin"), "rb") as f:
                 if f.read() != contents[i]:
@@ -223,9 +224,12 @@ class Bench:
         enc_m = self.report("ostrilan encrypt folder", enc)
         dec_m = self.report("ostrilan decrypt folder", dec)
         floor_m = self.report("floor: read, write new, fsync, rename", floor)
+        synced_m = self.report("the same + fsync of the folder", synced)
         fps = lambda s: FOLDER_FILES / s
-        print(f"  files per second: encrypt {fps(enc_m):.0f}, decrypt {fps(dec_m):.0f}, floor {fps(floor_m):.0f}")
+        print(f"  files per second: encrypt {fps(enc_m):.0f}, decrypt {fps(dec_m):.0f}, floor {fps(floor_m):.0f}, "
+              f"floor with folder fsync {fps(synced_m):.0f}")
         print(f"  share of the floor: encrypt {floor_m / enc_m:.0%}, decrypt {floor_m / dec_m:.0%}  (target >= 60 %)")
+        print(f"  share of the floor with folder fsync: encrypt {synced_m / enc_m:.0%}, decrypt {synced_m / dec_m:.0%}")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
         self.seal("decrypt", folders["ostrilan"])
 

@@ -1,5 +1,6 @@
 // The floor a sealing tool cannot beat: every file read, written anew beside itself,
 // flushed to the disk and renamed over the original. Folders are walked.
+// --sync-folder also flushes the folder after each rename, so the rename itself is durable.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,20 @@ bool WriteAll(int fd, const char* bytes, size_t n) {
     return true;
 }
 
-bool Rewrite(const std::string& path, std::vector<char>& buffer) {
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+bool SyncFolder(const std::string& path) {
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
+}
+
+bool Rewrite(const std::string& path, bool syncFolder, std::vector<char>& buffer) {
     const std::string temp = path + ".tmp";
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return false;
@@ -34,7 +48,7 @@ bool Rewrite(const std::string& path, std::vector<char>& buffer) {
         ok = WriteAll(to, buffer.data(), static_cast<size_t>(got));
     ::close(from);
     if (to >= 0) ok = ::fsync(to) == 0 && ::close(to) == 0 && ok;
-    return ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    return ok && ::rename(temp.c_str(), path.c_str()) == 0 && (!syncFolder || SyncFolder(path));
 }
 
 void Collect(const std::string& path, std::vector<std::string>& files) {
@@ -60,11 +74,17 @@ void Collect(const std::string& path, std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) Collect(argv[i], files);
+    bool syncFolder = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sync-folder")
+            syncFolder = true;
+        else
+            Collect(argv[i], files);
+    }
     std::vector<char> buffer(PIECE);
     int failed = 0;
     for (const std::string& file : files)
-        if (!Rewrite(file, buffer)) {
+        if (!Rewrite(file, syncFolder, buffer)) {
             std::fprintf(stderr, "durable_rewrite: %s failed\n", file.c_str());
             ++failed;
         }

@@ -50,17 +50,19 @@ protected:
         return plain;
     }
 
-    // Seals with the tables, checks the length rule, then wants the same bytes both ways from `fast`.
-    static void ExpectSameAsTables(AesImplementation fast, const Bytes& plain, int chunk) {
+    // Seals with the tables, checks the length rule, then wants the same bytes both ways from each fast path.
+    static void ExpectSameAsTables(const Bytes& plain, int chunk) {
         const Bytes sealed = Seal(AES_TABLE, plain, chunk);
         const int64_t length = static_cast<int64_t>(plain.size());
         const int64_t tail = length % chunk;
         ASSERT_EQ(static_cast<int64_t>(sealed.size()), length - tail + (tail == 0 ? 0 : 16 * (tail / 16 + 1)));
-        ASSERT_EQ(Seal(fast, plain, chunk), sealed);
-
         const Bytes restored = Unseal(AES_TABLE, sealed, chunk);
-        ASSERT_EQ(Unseal(fast, sealed, chunk), restored);
         ASSERT_EQ(Bytes(restored.begin(), restored.begin() + length), plain);
+        for (AesImplementation fast : FastPaths()) {
+            SCOPED_TRACE(AesImplementationName(fast));
+            ASSERT_EQ(Seal(fast, plain, chunk), sealed);
+            ASSERT_EQ(Unseal(fast, sealed, chunk), restored);
+        }
     }
 };
 
@@ -70,12 +72,10 @@ TEST_F(ChunkCipherTest, FastPathsSealAndUnsealExactlyLikeTheTables) {
     const int64_t lengths[] = {1,         15,        16,          17,        100,       CHUNK - 16,
                                CHUNK - 1, CHUNK,     CHUNK + 1,   2 * CHUNK, 7 * CHUNK + 16,
                                8 * CHUNK, 9 * CHUNK + 5, 16 * CHUNK, 17 * CHUNK - 100};
-    for (AesImplementation fast : FastPaths()) {
-        uint32_t seed = 1;
-        for (int64_t length : lengths) {
-            SCOPED_TRACE(std::string(AesImplementationName(fast)) + ", length " + std::to_string(length));
-            ExpectSameAsTables(fast, RandomBytes(static_cast<size_t>(length), seed++), CHUNK);
-        }
+    uint32_t seed = 1;
+    for (int64_t length : lengths) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        ExpectSameAsTables(RandomBytes(static_cast<size_t>(length), seed++), CHUNK);
     }
 }
 
@@ -83,13 +83,10 @@ TEST_F(ChunkCipherTest, EveryLaneCountMatchesTheTables) {
     if (FastPaths().empty()) GTEST_SKIP() << "this processor has no AES-NI";
     // Small chunks make every count of whole chunks cheap: each remainder of lanes is one call.
     const int small = 1024;
-    for (AesImplementation fast : FastPaths()) {
-        for (int chunks = 1; chunks <= 34; ++chunks) {
-            for (int extra : {0, 40}) {
-                SCOPED_TRACE(std::string(AesImplementationName(fast)) + ", " + std::to_string(chunks) +
-                             " chunks + " + std::to_string(extra));
-                ExpectSameAsTables(fast, RandomBytes(static_cast<size_t>(chunks * small + extra), chunks), small);
-            }
+    for (int chunks = 1; chunks <= 34; ++chunks) {
+        for (int extra : {0, 40}) {
+            SCOPED_TRACE(std::to_string(chunks) + " chunks + " + std::to_string(extra));
+            ExpectSameAsTables(RandomBytes(static_cast<size_t>(chunks * small + extra), chunks), small);
         }
     }
 }
