@@ -9,13 +9,17 @@
 
 namespace {
 
+using CallLog = std::vector<std::string>;
+
 // The registry as the feed sees it: one key that may refuse to open, one string value.
+// Key and popup write to one log, so the order between them shows.
 class FakeKey {
 public:
+    explicit FakeKey(CallLog& log) : calls(log) {}
     bool openable = true;
     bool hasValue = false;
     std::string value;
-    std::vector<std::string> calls;
+    CallLog& calls;
 
     bool OpenOrCreate(const std::string& path) {
         calls.push_back("open " + path);
@@ -37,8 +41,9 @@ public:
 
 class FakePopup {
 public:
+    explicit FakePopup(CallLog& log) : calls(log) {}
     bool windowOpen = false;
-    std::vector<std::string> calls;
+    CallLog& calls;
 
     bool LoadSkin(int bitmap, uint32_t colour) {
         calls.push_back("skin " + std::to_string(bitmap) + " " + std::to_string(colour));
@@ -68,44 +73,45 @@ protected:
     int Accept(const std::string& text) { return AcceptNewsText(text, IsGbkLeadByte, lastId, key, popup); }
 
     std::string lastId;
-    FakeKey key;
-    FakePopup popup;
+    CallLog calls;
+    FakeKey key{calls};
+    FakePopup popup{calls};
 };
 
 TEST_F(NewsFeedTest, NewNoticeIsRecordedThenShown) {
     EXPECT_EQ(Accept(Notice("A1")), 1);
     EXPECT_EQ(lastId, "A1");
-    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global", "read ID", "write ID=A1",
-                                               "close"};
-    EXPECT_EQ(key.calls, registry);
-    const std::vector<std::string> shown = {"skin 130 0", "create 消息通知 250x180",
-                                            "content Title A1|Text\r\nsecond line|http://n.test/A1", "show",
-                                            "close-on-click"};
-    EXPECT_EQ(popup.calls, shown);
+    const CallLog expected = {"open software\\TpwOstrilan\\global",
+                              "read ID",
+                              "write ID=A1",
+                              "close",
+                              "skin 130 0",
+                              "create 消息通知 250x180",
+                              "content Title A1|Text\r\nsecond line|http://n.test/A1",
+                              "show",
+                              "close-on-click"};
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(NewsFeedTest, SameIdTwiceInARunDoesNotAskTheRegistryAgain) {
     ASSERT_EQ(Accept(Notice("A1")), 1);
     popup.windowOpen = false;
-    key.calls.clear();
-    popup.calls.clear();
+    calls.clear();
     EXPECT_EQ(Accept(Notice("A1")), 0);
-    EXPECT_TRUE(key.calls.empty());
-    EXPECT_TRUE(popup.calls.empty());
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(NewsFeedTest, IdSeenInAnEarlierRunShowsNothingAndIsNotReadTwice) {
     key.hasValue = true;
     key.value = "A1";
     EXPECT_EQ(Accept(Notice("A1")), 0);
-    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global", "read ID", "close"};
-    EXPECT_EQ(key.calls, registry);
-    EXPECT_TRUE(popup.calls.empty());
+    const CallLog expected = {"open software\\TpwOstrilan\\global", "read ID", "close"};
+    EXPECT_EQ(calls, expected);
     EXPECT_EQ(lastId, "A1");
 
-    key.calls.clear();
+    calls.clear();
     EXPECT_EQ(Accept(Notice("A1")), 0);
-    EXPECT_TRUE(key.calls.empty());
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(NewsFeedTest, AnotherStoredIdIsOverwrittenBeforeThePopupIsMade) {
@@ -113,24 +119,28 @@ TEST_F(NewsFeedTest, AnotherStoredIdIsOverwrittenBeforeThePopupIsMade) {
     key.value = "OLD";
     EXPECT_EQ(Accept(Notice("NEW")), 1);
     EXPECT_EQ(key.value, "NEW");
-    EXPECT_EQ(key.calls.at(2), "write ID=NEW");
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[2], "write ID=NEW");
+    EXPECT_EQ(calls[4], "skin 130 0");
 }
 
 TEST_F(NewsFeedTest, NewIdWhileThePopupIsOpenIsRecordedButNotShown) {
     ASSERT_EQ(Accept(Notice("A1")), 1);
-    popup.calls.clear();
+    calls.clear();
     EXPECT_EQ(Accept(Notice("B2")), 0);
     EXPECT_EQ(lastId, "B2");
     EXPECT_EQ(key.value, "B2");
-    const std::vector<std::string> tried = {"skin 130 0", "create 消息通知 250x180"};
-    EXPECT_EQ(popup.calls, tried);
+    const CallLog expected = {"open software\\TpwOstrilan\\global", "read ID", "write ID=B2", "close",
+                              "skin 130 0", "create 消息通知 250x180"};
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(NewsFeedTest, KeyThatCannotBeOpenedStillShowsTheNotice) {
     key.openable = false;
     EXPECT_EQ(Accept(Notice("A1")), 1);
-    const std::vector<std::string> registry = {"open software\\TpwOstrilan\\global"};
-    EXPECT_EQ(key.calls, registry);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "open software\\TpwOstrilan\\global");
+    EXPECT_EQ(calls[1], "skin 130 0");
     EXPECT_FALSE(key.hasValue);
 }
 
@@ -141,8 +151,7 @@ TEST_F(NewsFeedTest, TextWithoutANoticeChangesNothing) {
         EXPECT_EQ(Accept(text), 0) << text;
     }
     EXPECT_EQ(lastId, "A1");
-    EXPECT_TRUE(key.calls.empty());
-    EXPECT_TRUE(popup.calls.empty());
+    EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace
