@@ -83,7 +83,8 @@ class FaultWalk : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
         if (GetParam().heavy && LightRun()) GTEST_SKIP() << "30 MB seal per fault; set OSTRILAN_RELIABILITY_FULL=1";
-        m_path = m_files.File("素材 " + std::string(GetParam().name) + ".dat");
+        // ASCII: the checks go through std::filesystem, which on Windows does not take ANSI names.
+        m_path = m_files.File("walk " + std::string(GetParam().name) + ".dat");
     }
     void TearDown() override { platform::faults::Disarm(); }
 
