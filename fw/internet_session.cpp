@@ -1,5 +1,11 @@
 #include "fw/internet_session.h"
 
+CInternetFile::CInternetFile(HINTERNET file) : m_hFile(file) {
+    DWORD size = sizeof(m_nAnnounced);
+    m_bLengthKnown = HttpQueryInfoA(m_hFile, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &m_nAnnounced, &size,
+                                    nullptr) != FALSE;
+}
+
 int CInternetFile::ReadString(char* buffer, unsigned size) {
     if (size == 0) return 0;
     unsigned length = 0;
@@ -21,6 +27,9 @@ bool CInternetFile::FillAhead() {
     if (m_hFile == nullptr) return false;
     DWORD read = 0;
     if (!InternetReadFile(m_hFile, m_ahead, sizeof(m_ahead), &read)) return false;
+    // A connection that drops mid-body reads as a plain end; only the announced length tells.
+    if (read == 0 && m_bLengthKnown && m_nReceived < m_nAnnounced) return false;
+    m_nReceived += read;
     m_nAhead = read;
     m_nUsed = 0;
     m_bEnd = read == 0;

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-// The body of an opened URL, read ahead through a buffer of its own.
+// The body of an opened URL, read ahead through a buffer of its own. A body that ends
+// before the length its HTTP response announced counts as a failed read.
 class CInternetFile {
 public:
-    explicit CInternetFile(HINTERNET file) : m_hFile(file) {}
+    explicit CInternetFile(HINTERNET file);
     ~CInternetFile() { Close(); }
     CInternetFile(const CInternetFile&) = delete;
     CInternetFile& operator=(const CInternetFile&) = delete;
@@ -28,6 +29,9 @@ private:
     DWORD m_nAhead = 0;
     DWORD m_nUsed = 0;
     bool m_bEnd = false;
+    bool m_bLengthKnown = false;
+    DWORD m_nAnnounced = 0;
+    DWORD m_nReceived = 0;
 };
 
 enum OpenUrlResult {

@@ -5,7 +5,8 @@
 
 --port 0 (the default) takes a free port. The command sees NEWS_TEST_ROOT (the folder),
 NEWS_TEST_PORT (the port) and NEWS_TEST_CLOSED_PORT (a port nobody listens on). Each
-request's path and User-Agent go, one line each, to DIR/requests.log. When the command
+request's path and User-Agent go, one line each, to DIR/requests.log; /tools/broken.txt
+promises a long body and breaks off after a few bytes. When the command
 creates DIR/stop-server, the server stops listening and DIR/server-stopped appears.
 Exits with the command's status.
 """
@@ -27,7 +28,20 @@ class NewsHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(os.path.join(self.server.root, "requests.log"), "a", encoding="utf-8") as log:
             log.write(f"{self.path}\t{self.headers.get('User-Agent', '')}\n")
-        super().do_GET()
+        if self.path == "/tools/broken.txt":
+            self.send_broken_body()
+        else:
+            super().do_GET()
+
+    def send_broken_body(self):
+        """Promises more than it sends, then drops the connection."""
+        self.send_response(200)
+        self.send_header("Content-Length", "100000")
+        self.end_headers()
+        self.wfile.write(b"id=broken\r\ntitle=")
+        self.wfile.flush()
+        self.connection.shutdown(socket.SHUT_RDWR)
+        self.close_connection = True
 
     def log_message(self, *args):
         pass

@@ -63,6 +63,12 @@ TEST_F(FetchTest, AnErrorPageIsReadButHoldsNoNotice) {
     EXPECT_EQ(CutNewsNotice(fetch.text, [](unsigned char b) { return IsDBCSLeadByte(b) != FALSE; }).id, "");
 }
 
+TEST_F(FetchTest, ABodyThatBreaksOffIsAReadFailureWithNoText) {
+    const NewsFetch fetch = FetchNewsText(loopback::Url("/tools/broken.txt"));
+    EXPECT_EQ(fetch.outcome, NEWS_READ_FAILED);
+    EXPECT_EQ(fetch.text, "");
+}
+
 TEST_F(FetchTest, OpenFailuresAndUnopenedSchemes) {
     struct OpenCase {
         std::string url;
