@@ -153,8 +153,8 @@ void CChunkCipher::EncryptLanes(const uint8_t* vector, const uint8_t* const* inp
 int64_t CChunkCipher::SealWithInstructions(const uint8_t* plain, int64_t count, uint8_t* sealed) const {
     const int64_t fullChunks = count / m_nChunkSize;
     const int maxLanes = Lanes();
-    const uint8_t* inputs[vaes::MAX_LANES];
-    uint8_t* outputs[vaes::MAX_LANES];
+    const uint8_t* inputs[vaes::LANE_LIMIT];
+    uint8_t* outputs[vaes::LANE_LIMIT];
     for (int64_t first = 0; first < fullChunks; first += maxLanes) {
         const int lanes = static_cast<int>(std::min<int64_t>(maxLanes, fullChunks - first));
         for (int l = 0; l < lanes; ++l) {

@@ -13,7 +13,7 @@ namespace aesni {
 namespace {
 
 const int MAX_ROUNDS = 14;
-const int PIPELINE = 8;  // blocks of one chain decrypted at once; hides the instruction latency
+const int PIPELINE = MAX_LANES;  // blocks of one chain decrypted at once; hides the instruction latency
 
 struct Schedule {
     __m128i key[MAX_ROUNDS + 1];

@@ -13,7 +13,7 @@ namespace vaes {
 namespace {
 
 const int MAX_ROUNDS = 14;
-const int PIPELINE_PAIRS = 8;  // sixteen blocks of one chain in flight
+const int PIPELINE_PAIRS = aesni::MAX_LANES;  // twice as many blocks of one chain in flight
 
 struct Schedule {
     __m256i key[MAX_ROUNDS + 1];  // each round key in both halves

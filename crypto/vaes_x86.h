@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/aes_ni_x86.h"
+
 namespace vaes {
 
-const int MAX_LANES = 16;
+// Two lanes per register; see aesni::MAX_LANES.
+const int MAX_LANES = 2 * aesni::MAX_LANES;
+const int LANE_LIMIT = 16;
 
-// As aesni::EncryptCbcLanes, with 1 .. MAX_LANES lanes.
+// As aesni::EncryptCbcLanes, with 1 .. LANE_LIMIT lanes.
 void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* const* inputs,
                      uint8_t* const* outputs, int lanes, size_t blocks);
 

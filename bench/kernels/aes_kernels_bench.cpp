@@ -91,8 +91,8 @@ void SealLanes(benchmark::State& state, LaneKernel kernel, AesImplementation nee
     const int groups = static_cast<int>(RUN / CHUNK) / lanes;
     for (auto _ : state) {
         for (int g = 0; g < groups; ++g) {
-            const uint8_t* inputs[vaes::MAX_LANES];
-            uint8_t* outputs[vaes::MAX_LANES];
+            const uint8_t* inputs[vaes::LANE_LIMIT];
+            uint8_t* outputs[vaes::LANE_LIMIT];
             for (int l = 0; l < lanes; ++l) {
                 inputs[l] = plain.data() + (g * lanes + l) * CHUNK;
                 outputs[l] = sealed.data() + (g * lanes + l) * CHUNK;
