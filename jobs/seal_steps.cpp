@@ -51,7 +51,8 @@ int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& cop
     CJobCipher cipher;
     std::string signature = cipher.ReadSignature(sourcePath);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
-    platform::CopyFileOver(sourcePath, copyPath);
+    // Never unseal a stale copy that a failed copy left in place.
+    if (!platform::CopyFileOver(sourcePath, copyPath)) return FC_DEST_ERROR;
     SetSignatureDigits(signature);
     const int code = cipher.DecryptFile(copyPath, password, m_signatureDigits);
     if (code != FC_OK) RemoveIfExists(copyPath + ENGINE_TEMP_SUFFIX);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/faults.h"
 #include "platform/system.h"
 #include "tests/jobs/job_fixture.h"
 
@@ -98,6 +99,20 @@ TEST_F(SealStepsTest, StaleEncFileIsRemovedAndReadOnlyIsCleared) {
     EXPECT_FALSE(platform::IsReadOnly(path));
     EXPECT_FALSE(platform::FileExists(path + ".enc"));
     EXPECT_EQ(ReadBytes(path).size(), 25u + 16u + 32u);
+}
+
+TEST_F(SealStepsTest, FailedSealLeavesAReadOnlyFileAsItWas) {
+    const std::string path = files.File("doc");
+    WriteText(path, "read-only document");
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    platform::faults::Arm(platform::faults::Op::Rename, 1);
+    const int code = jobs.SealFile(path, TEST_PASSWORD, false);
+    platform::faults::Disarm();
+
+    EXPECT_NE(code, FC_OK);
+    EXPECT_TRUE(platform::IsReadOnly(path));
+    EXPECT_EQ(ReadBytes(path), TextBytesOf("read-only document"));
+    ExpectNoTemporaryFiles(path);
 }
 
 TEST_F(SealStepsTest, TemporarySealGetsNoTag) {
