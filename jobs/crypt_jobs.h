@@ -86,7 +86,8 @@ private:
     const std::string& PasswordOrDefault(const std::string& password) const;
     std::string TempPath(const char* name) const;
     void StopBatch(const std::string& path, unsigned errorCode);
-    bool CheckPasswordTag(const std::string& path, int64_t offset, const std::string& tag);
+    void DecryptHeadForm(const std::string& path, const std::string& password, const std::string& tag,
+                         const platform::FileTimes& times);
     void DecryptContainer(const std::string& path, const std::string& password, const std::string& tag,
                           const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,

@@ -13,6 +13,9 @@ bool OpensForUpdate(const std::string& path) {
     return file.Open(path, platform::OpenMode::Update) && file.Close();
 }
 
+// Decryption writes the file where it is: a read-only or held file is refused before anything changes.
+bool CanWriteInPlace(const std::string& path) { return !platform::IsReadOnly(path) && OpensForUpdate(path); }
+
 bool ReadAt(platform::File& file, int64_t offset, void* buffer, size_t n) {
     return file.Seek(offset) && file.Read(buffer, n) == static_cast<int64_t>(n);
 }
@@ -22,6 +25,14 @@ bool HasHeadMarker(const std::string& path) {
     char marker[sizeof HEAD_MARKER - 1];
     return file.Open(path, platform::OpenMode::Read) && ReadAt(file, HEAD_MARKER_OFFSET, marker, sizeof marker) &&
            std::memcmp(marker, HEAD_MARKER, sizeof marker) == 0;
+}
+
+// The 32 bytes at offset equal the tag exactly, letter case included.
+bool StoredTagMatches(const std::string& path, int64_t offset, const std::string& tag) {
+    platform::File file;
+    char stored[TAG_LENGTH];
+    return tag.size() == TAG_LENGTH && offset >= 0 && file.Open(path, platform::OpenMode::Read) &&
+           ReadAt(file, offset, stored, TAG_LENGTH) && std::memcmp(stored, tag.data(), TAG_LENGTH) == 0;
 }
 
 int64_t OpenFileLength(const std::string& path) {
@@ -85,14 +96,6 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
 }
 
-bool CCryptJobs::CheckPasswordTag(const std::string& path, int64_t offset, const std::string& tag) {
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) return false;
-    char stored[TAG_LENGTH];
-    return offset >= 0 && ReadAt(file, offset, stored, TAG_LENGTH) && tag.size() == TAG_LENGTH &&
-           std::memcmp(stored, tag.data(), TAG_LENGTH) == 0;
-}
-
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
     CompletePendingJournal();
@@ -103,32 +106,39 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
     }
     const int64_t length = platform::FileLength(path);
     const std::string tag = PasswordTag(password);
-    if (length >= LARGE_FILE_SIZE) {
-        if (HasHeadMarker(path)) {
-            if (!CheckPasswordTag(path, HEAD_TAG_OFFSET, tag)) {
-                AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
-            } else if (platform::IsReadOnly(path) || !OpensForUpdate(path)) {
-                AddFailureLine(path + SUFFIX_NOT_WRITABLE);
-            } else if (HeadDecrypt(path, password)) {
-                RestoreFileTimes(path, times);
-                AddSuccessLine(path + SUFFIX_DECRYPTED);
-            } else {
-                AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
-            }
-            return;
-        }
+    // A long file without the marker is a whole-file container, judged by its last bytes.
+    if (length >= LARGE_FILE_SIZE && HasHeadMarker(path))
+        DecryptHeadForm(path, password, tag, times);
+    else
+        DecryptContainer(path, password, tag, times);
+}
+
+void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& password, const std::string& tag,
+                                 const platform::FileTimes& times) {
+    if (!StoredTagMatches(path, HEAD_TAG_OFFSET, tag)) {
+        AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
+        return;
     }
-    DecryptContainer(path, password, tag, times);
+    if (!CanWriteInPlace(path)) {
+        AddFailureLine(path + SUFFIX_NOT_WRITABLE);
+        return;
+    }
+    if (!HeadDecrypt(path, password)) {
+        AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
+        return;
+    }
+    RestoreFileTimes(path, times);
+    AddSuccessLine(path + SUFFIX_DECRYPTED);
 }
 
 void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& tag,
                                   const platform::FileTimes& times) {
     const int64_t length = OpenFileLength(path);
-    if (length < TAG_LENGTH || !CheckPasswordTag(path, length - TAG_LENGTH, tag)) {
+    if (length < TAG_LENGTH || !StoredTagMatches(path, length - TAG_LENGTH, tag)) {
         AddFailureLine(path + SUFFIX_CONTAINER_WRONG_PASSWORD);
         return;
     }
-    if (platform::IsReadOnly(path) || !OpensForUpdate(path)) {
+    if (!CanWriteInPlace(path)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
