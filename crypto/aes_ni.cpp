@@ -82,11 +82,12 @@ CChunkCipher::CChunkCipher(int chunkSize) : m_nChunkSize(chunkSize) {}
 
 int CChunkCipher::Init(int direction, const uint8_t* key, int keyLengthCode) {
     m_bReady = false;
+    if (m_nChunkSize <= 0) return CIPHER_NOT_READY;
     const int result = m_cipher.Init(CIPHER_CBC, direction, key, keyLengthCode);
     if (result != CIPHER_OK) return result;
     m_nDirection = direction;
     m_bReady = true;
-    const bool wholeBlocks = m_nChunkSize > 0 && m_nChunkSize % BLOCK == 0;
+    const bool wholeBlocks = m_nChunkSize % BLOCK == 0;
     m_implementation = wholeBlocks ? ActiveAesImplementation() : AES_TABLE;
     if (m_implementation == AES_TABLE) return CIPHER_OK;
 

@@ -26,7 +26,8 @@ public:
     // Chunk sizes that are not a multiple of 16 bytes take the table-driven path.
     explicit CChunkCipher(int chunkSize);
 
-    // CBC with a zero vector; the implementation is fixed here. Returns a CIPHER_* code.
+    // CBC with a zero vector; the implementation is fixed here. Returns a CIPHER_* code,
+    // CIPHER_NOT_READY for a chunk size below one byte.
     int Init(int direction, const uint8_t* key, int keyLengthCode);
     // Seals `count` plain bytes that start on a chunk boundary: full chunks keep their length,
     // a last partial chunk gets PKCS #7 padding. `sealed` holds count + 16 bytes.

@@ -188,6 +188,10 @@ TEST_F(ChunkCipherTest, RefusesLikeTheBlockCipher) {
         EXPECT_EQ(encryptor.Seal(in, 32, out), CIPHER_NOT_READY);
         EXPECT_EQ(decryptor.Init(CIPHER_DECRYPT, nullptr, CIPHER_KEY_256), CIPHER_NO_KEY);
         EXPECT_EQ(decryptor.Unseal(in, 32, out), CIPHER_NOT_READY);
+
+        CChunkCipher noChunks(0);
+        EXPECT_EQ(noChunks.Init(CIPHER_ENCRYPT, KEY, CIPHER_KEY_256), CIPHER_NOT_READY);
+        EXPECT_EQ(noChunks.Seal(in, 32, out), CIPHER_NOT_READY);
     }
 }
 
