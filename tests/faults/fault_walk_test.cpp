@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
+#include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/faults/recording_view.h"
 #include "tests/support/test_files.h"
@@ -143,9 +145,13 @@ protected:
         return now;
     }
 
-    // Fails or shortens each call of each operation that an unfaulted job makes.
-    void Walk(Direction direction, const Bytes& before, const Bytes& after) {
-        WriteBytes(m_path, before);
+    // Fails or shortens each call of each operation that an unfaulted job makes. The job starts
+    // from `start` on disk, after `prepare` (for the state an earlier job left); the outcome
+    // must be `before` or, when the line says so, `after`.
+    void Walk(Direction direction, const Bytes& start, const Bytes& before, const Bytes& after,
+              const std::function<void()>& prepare = [] {}) {
+        WriteBytes(m_path, start);
+        prepare();
         platform::faults::Disarm();
         Check(Run(direction), direction, before, after, "unfaulted");
         int calls[static_cast<int>(Op::Count_)];
@@ -158,7 +164,8 @@ protected:
             if (Op(op) == Op::Read || Op(op) == Op::Write) kinds.push_back(Kind::Short);
             for (Kind kind : kinds) {
                 for (int nth = 1; nth <= calls[op]; ++nth) {
-                    Restore(m_path, current, before);
+                    Restore(m_path, current, start);
+                    prepare();
                     platform::faults::Arm(Op(op), nth, kind);
                     const JobResult result = Run(direction);
                     platform::faults::Disarm();
@@ -198,8 +205,8 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_DECRYPTED}, opened.success);
     ASSERT_EQ(plain, ReadBytes(m_path)) << "the sealed form does not give the original back";
 
-    Walk(Direction::Encrypt, plain, encrypted);
-    Walk(Direction::Decrypt, encrypted, plain);
+    Walk(Direction::Encrypt, plain, plain, encrypted);
+    Walk(Direction::Decrypt, encrypted, encrypted, plain);
 
     std::printf("[ figures  ] %s: %d faults injected, %d losses; the next job completed %d journals and removed"
                 " %d leftovers; %d 'not encrypted' lines\n",
@@ -207,6 +214,44 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
     RecordProperty("faults_injected", m_injected);
     RecordProperty("losses", m_losses);
 }
+
+// A job killed while it wrote a head leaves a whole journal and a torn head. The next job
+// puts the old head back before anything else, whatever fails on the way.
+class JournalWalk : public FaultWalk {
+protected:
+    // The head as a write that broke off halfway leaves it: the new half, then the old.
+    static Bytes Torn(const Bytes& from, const Bytes& to) {
+        Bytes torn = from;
+        std::copy(to.begin(), to.begin() + HEAD_SIZE / 2, torn.begin());
+        return torn;
+    }
+    void LeaveJournal(const Bytes& head) {
+        CHeadJournal journal(m_program.File(HEAD_JOURNAL_NAME));
+        ASSERT_TRUE(journal.Write(m_path, head.data(), HEAD_SIZE, platform::ReadFileTimes(m_path)));
+    }
+};
+
+TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
+    const Form& form = GetParam();
+    const Bytes plain = TextBytes(static_cast<size_t>(form.size), 7);
+    WriteBytes(m_path, plain);
+    ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, Run(Direction::Encrypt).success);
+    const Bytes encrypted = ReadBytes(m_path);
+
+    // Killed while encrypting; the user runs the encryption again.
+    Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); });
+    // Killed while decrypting; the user runs the decryption again.
+    Walk(Direction::Decrypt, Torn(encrypted, plain), encrypted, plain, [&] { LeaveJournal(encrypted); });
+
+    std::printf("[ figures  ] %s after an interrupted head write: %d faults injected, %d losses; %d journals"
+                " completed later\n",
+                form.name, m_injected, m_losses, m_journalsLeft);
+    RecordProperty("faults_injected", m_injected);
+    RecordProperty("losses", m_losses);
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeForms, JournalWalk, ::testing::Values(FORMS[5]),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, FaultWalk, ::testing::ValuesIn(FORMS),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
