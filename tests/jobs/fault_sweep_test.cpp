@@ -33,6 +33,7 @@ TEST_F(FaultSweepTest, EncryptionEndsWithTheOldFileOrAGoodContainer) {
     const std::string path = files.File("plain.bin");
     const Bytes plain = RandomBytes(200000, 7);
     int faults = 0;
+    bool refusedAsHeld = false;
     for (Op op : SWEPT_OPS) {
         WriteBytes(path, plain);
         const int calls = CountCalls(op, [&] { jobs.EncryptOneFile(path, TEST_PASSWORD); });
@@ -52,6 +53,7 @@ TEST_F(FaultSweepTest, EncryptionEndsWithTheOldFileOrAGoodContainer) {
                 continue;
             }
             ASSERT_EQ(LineCount(), 1u);
+            refusedAsHeld |= !view.Failure().empty() && view.Failure()[0] == path + SUFFIX_NOT_WRITABLE;
             if (!view.Success().empty()) {
                 EXPECT_EQ(view.Success()[0], path + " -- 加密成功");
                 jobs.DecryptOneFile(path, TEST_PASSWORD);
@@ -61,6 +63,8 @@ TEST_F(FaultSweepTest, EncryptionEndsWithTheOldFileOrAGoodContainer) {
         }
     }
     EXPECT_GT(faults, 10);
+    // A file that will not open for writing (held by another program) is named as such.
+    EXPECT_TRUE(refusedAsHeld);
 }
 
 TEST_F(FaultSweepTest, DecryptionEndsWithTheContainerOrThePlainFile) {
@@ -71,6 +75,7 @@ TEST_F(FaultSweepTest, DecryptionEndsWithTheContainerOrThePlainFile) {
     const Bytes sealed = ReadBytes(path);
     ASSERT_NE(sealed, plain);
     int faults = 0;
+    bool refusedAsHeld = false;
     for (Op op : SWEPT_OPS) {
         WriteBytes(path, sealed);
         const int calls = CountCalls(op, [&] { jobs.DecryptOneFile(path, TEST_PASSWORD); });
@@ -86,6 +91,7 @@ TEST_F(FaultSweepTest, DecryptionEndsWithTheContainerOrThePlainFile) {
             ExpectNoTemporaryFiles(path);
             ASSERT_EQ(LineCount(), 1u);
             const bool decrypted = !view.Success().empty() && view.Success()[0] == path + " -- 解密成功!";
+            refusedAsHeld |= !view.Failure().empty() && view.Failure()[0] == path + SUFFIX_NOT_WRITABLE;
             EXPECT_EQ(ReadBytes(path), decrypted ? plain : sealed);
             // Whatever failed, the tag is still there and a later job decrypts the file.
             if (!decrypted) {
@@ -96,6 +102,7 @@ TEST_F(FaultSweepTest, DecryptionEndsWithTheContainerOrThePlainFile) {
     }
     // The seam reached the job: a sweep over nothing would prove nothing.
     EXPECT_GT(faults, 10);
+    EXPECT_TRUE(refusedAsHeld);
 }
 
 }  // namespace
