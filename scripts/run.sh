@@ -20,42 +20,42 @@ cmake --build --preset win32 -j "$(nproc)"
 source scripts/wine-env.sh
 ostrilan_wine_prefix
 
-had_screen=1
-if [ -z "${DISPLAY:-}" ]; then
-  had_screen=0
+exe="build/win32/app/Ostrilan.exe"
+if [ -n "${DISPLAY:-}" ]; then
+  wine "$exe" &
+  app_pid=$!
+  [ "$screenshot_only" = 1 ] || { wait "$app_pid"; exit 0; }
+else
   echo "no screen (DISPLAY is empty): starting on a virtual display"
   source scripts/xvfb-env.sh
-fi
-# Without a screen nobody can look at the window, so a screenshot is taken in any case.
-take_screenshot=$(( screenshot_only || !had_screen ))
-
-exe="build/win32/app/Ostrilan.exe"
-wine "$exe" &
-app_pid=$!
-
-if [ "$take_screenshot" = 1 ]; then
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^大文件加密$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || { echo "the program ended before its window appeared" >&2; exit 1; }
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    echo "the main window did not appear" >&2
-    kill "$app_pid" 2>/dev/null || true
-    exit 1
-  fi
-  sleep 1  # let it finish painting
-  mkdir -p build/screenshots
-  shot="build/screenshots/run-main-window.png"
-  import -window root "$shot"
-  echo "screenshot: $shot"
-  if [ "$screenshot_only" = 1 ]; then
-    xdotool windowclose "$window" 2>/dev/null || kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    exit 0
-  fi
+  # A Wine desktop of its own draws the window frames, as there is no window manager.
+  wine explorer /desktop=Ostrilan,1024x768 "$exe" &
+  app_pid=$!
 fi
 
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^大文件加密$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { echo "the program ended before its window appeared" >&2; exit 1; }
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "the main window did not appear" >&2
+  exit 1
+fi
+sleep 1  # let it finish painting
+mkdir -p build/screenshots
+shot="build/screenshots/run-main-window.png"
+import -window root "$shot"
+echo "screenshot: $shot"
+
+if [ "$screenshot_only" = 1 ]; then
+  # The program (and the desktop that holds it) are this script's own processes.
+  for child in $(pgrep -P "$app_pid" || true); do kill "$child" 2>/dev/null || true; done
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  exit 0
+fi
+echo "the program runs on the virtual display $DISPLAY until it ends"
 wait "$app_pid"
