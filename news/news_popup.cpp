@@ -33,6 +33,8 @@ CNewsPopup::CNewsPopup()
 CNewsPopup::~CNewsPopup() {
     // The window goes first, so no message reaches a half-destroyed object.
     if (IsValid()) DestroyWindow(m_hWnd);
+    // The class holds our icon as its small icon; it must not outlive it.
+    if (m_bRegisteredClass) UnregisterClassA(NEWS_POPUP_CLASS, ProgramModule());
 }
 
 bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
@@ -78,7 +80,8 @@ bool CNewsPopup::RegisterWindowClass() {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = NEWS_POPUP_CLASS;
     windowClass.hIconSm = m_appIcon.Get();
-    return RegisterClassExA(&windowClass) != 0;
+    m_bRegisteredClass = RegisterClassExA(&windowClass) != 0;
+    return m_bRegisteredClass;
 }
 
 bool CNewsPopup::SetContent(const std::string& title, const std::string& description, const std::string& link) {

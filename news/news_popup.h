@@ -81,4 +81,5 @@ private:
     HFONT m_hFont;
     CFont m_boldFont;
     COLORREF m_crCaption = RGB(0, 0, 0);
+    bool m_bRegisteredClass = false;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a Windows test program on a virtual X display of its own: it moves the pointer,
-# which must not be shared with window tests that run beside it.
+# Runs a Windows test program on a virtual X display of its own, so the pointer it moves,
+# the focus its windows take and the screen it reads back are not shared with window
+# tests that run beside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 unset DISPLAY
