@@ -82,9 +82,14 @@ Buffer BuildEncryptedHead(const Buffer& sealed, uint32_t sealedLength, const std
 }  // namespace
 
 std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
-    const size_t separator = path.rfind(platform::PATH_SEPARATOR);
-    if (separator == std::string::npos) return std::string();
-    return path.substr(0, separator + 1) + TEMP_UNSEALED_NAME;
+    // In a double-byte code page a separator byte may be the second half of a character,
+    // so each candidate is asked whether it really ends a folder.
+    for (size_t separator = path.rfind(platform::PATH_SEPARATOR); separator != std::string::npos;
+         separator = separator == 0 ? std::string::npos : path.rfind(platform::PATH_SEPARATOR, separator - 1)) {
+        const std::string folder = path.substr(0, separator + 1);
+        if (platform::EndsWithSeparator(folder)) return folder + TEMP_UNSEALED_NAME;
+    }
+    return std::string();
 }
 
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {

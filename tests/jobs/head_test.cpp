@@ -111,6 +111,9 @@ TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
     EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "ungzip.txt.gz")),
               platform::JoinPath(folder, "_tmp_decryptpic_file_"));
     EXPECT_EQ(jobs.UnsealTempPath("no-separator"), "");
+    // 0x955C is one character in code page 936: its second byte is no separator there.
+    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "\x95\x5C.gz")),
+              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
 }
 
 TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
