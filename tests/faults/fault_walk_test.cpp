@@ -15,6 +15,7 @@
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/faults/recording_view.h"
+#include "tests/faults/whole_file.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +133,7 @@ protected:
         const bool claimsChange = result.success.size() == 1 && result.success[0] == doneLine;
         if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
 
-        const Bytes now = ReadBytes(m_path);
+        const Bytes now = ReadWholeFile(m_path);
         const Bytes& expected = claimsChange ? after : before;
         if (now != expected) {
             ++m_losses;
@@ -198,12 +199,12 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
 
     const JobResult sealed = Run(Direction::Encrypt);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, sealed.success);
-    const Bytes encrypted = ReadBytes(m_path);
+    const Bytes encrypted = ReadWholeFile(m_path);
     ASSERT_NE(plain, encrypted);
     EXPECT_EQ(sizeTimes, fs::last_write_time(m_path));
     const JobResult opened = Run(Direction::Decrypt);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_DECRYPTED}, opened.success);
-    ASSERT_EQ(plain, ReadBytes(m_path)) << "the sealed form does not give the original back";
+    ASSERT_EQ(plain, ReadWholeFile(m_path)) << "the sealed form does not give the original back";
 
     Walk(Direction::Encrypt, plain, plain, encrypted);
     Walk(Direction::Decrypt, encrypted, encrypted, plain);
@@ -236,7 +237,7 @@ TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
     const Bytes plain = TextBytes(static_cast<size_t>(form.size), 7);
     WriteBytes(m_path, plain);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, Run(Direction::Encrypt).success);
-    const Bytes encrypted = ReadBytes(m_path);
+    const Bytes encrypted = ReadWholeFile(m_path);
 
     // Killed while encrypting; the user runs the encryption again.
     Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); });

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "jobs/crypt_jobs.h"
+#include "tests/faults/whole_file.h"
 #include "tests/interrupt/tool_process.h"
 #include "tests/support/test_files.h"
 
@@ -82,7 +83,7 @@ protected:
     bool DecryptsToOriginal(const Bytes& plain) {
         const std::string copy = m_check.File("copy");
         fs::copy_file(m_path, copy, fs::copy_options::overwrite_existing);
-        const bool decrypted = Full("decrypt", copy) == 0 && ReadBytes(copy) == plain;
+        const bool decrypted = Full("decrypt", copy) == 0 && ReadWholeFile(copy) == plain;
         fs::remove(copy);
         return decrypted;
     }
@@ -108,7 +109,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     // How long each whole run takes, so the kills fall across all of it.
     const long encryptMicros = TimedRun("encrypt");
     const long decryptMicros = TimedRun("decrypt");
-    ASSERT_EQ(plain, ReadBytes(m_path));
+    ASSERT_EQ(plain, ReadWholeFile(m_path));
     std::uniform_int_distribution<long> encryptMoment(0, encryptMicros);
     std::uniform_int_distribution<long> decryptMoment(0, decryptMicros);
 
@@ -130,7 +131,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
             }
         }
         Settle();
-        const Bytes now = ReadBytes(m_path);
+        const Bytes now = ReadWholeFile(m_path);
         if (now == current) continue;
         ++changed;
         const bool whole = encrypted ? now == plain : DecryptsToOriginal(plain);
@@ -147,10 +148,10 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     if (encrypted) {
         ASSERT_EQ(0, Full("decrypt", m_path));
     }
-    EXPECT_EQ(plain, ReadBytes(m_path));
+    EXPECT_EQ(plain, ReadWholeFile(m_path));
     ASSERT_EQ(0, Full("encrypt", m_path));
     ASSERT_EQ(0, Full("decrypt", m_path));
-    EXPECT_EQ(plain, ReadBytes(m_path));
+    EXPECT_EQ(plain, ReadWholeFile(m_path));
     EXPECT_EQ(std::vector<std::string>{fs::path(m_path).filename().string()}, NamesIn(m_files.Path()))
         << "left beside the file";
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
