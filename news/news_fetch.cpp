@@ -6,7 +6,7 @@
 
 namespace {
 
-// Reload from the server and keep it out of the local cache (ASCII transfer as asked of HTTP).
+// Always from the server, never into the local cache; the transfer is asked as ASCII.
 const DWORD NEWS_OPEN_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_TRANSFER_ASCII;
 const unsigned NEWS_LINE_BUFFER = 1024;
 

@@ -126,7 +126,8 @@ void CNewsPopup::CopyBackBuffer(HDC target, const RECT& area) {
 }
 
 bool CNewsPopup::Compose() {
-    if (!m_skin.HasBitmap()) return false;
+    // Items exist from Create to WM_DESTROY; a late paint must not draw missing ones.
+    if (!m_skin.HasBitmap() || m_model.ItemCount() < POPUP_ITEM_COUNT) return false;
     RECT client = {};
     GetClientRect(m_hWnd, &client);
     if (!m_back.HasBitmap()) {
