@@ -49,12 +49,14 @@ inline bool StopServer() {
     return false;
 }
 
-// Standard output of a command line run to its end (for instance "reg query ...").
-inline std::string RunAndRead(std::string commandLine) {
+// Runs a command line to its end (for instance "reg query ..."): its exit code, and its
+// standard output and error in output. -1 when it cannot be started.
+inline int Run(std::string commandLine, std::string& output) {
+    output.clear();
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "";
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -63,20 +65,26 @@ inline std::string RunAndRead(std::string commandLine) {
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    std::string output;
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(writeEnd);
-        writeEnd = nullptr;
+    DWORD exitCode = static_cast<DWORD>(-1);
+    const bool started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &process) != FALSE;
+    CloseHandle(writeEnd);
+    if (started) {
         char buffer[512];
         DWORD got = 0;
         while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) output.append(buffer, got);
         WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
-    if (writeEnd != nullptr) CloseHandle(writeEnd);
     CloseHandle(readEnd);
+    return static_cast<int>(exitCode);
+}
+
+inline std::string RunAndRead(const std::string& commandLine) {
+    std::string output;
+    Run(commandLine, output);
     return output;
 }
 

@@ -72,6 +72,12 @@ void Tick(HWND dialog) {
     SendMessageTimeoutA(dialog, WM_TIMER, NEWS_TIMER_ID, 0, SMTO_NORMAL, 20000, &ignored);
 }
 
+std::string CommandLineOfThisProgram() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string("\"") + path + "\"";
+}
+
 HWND FindPopup() { return gui::FindTopWindow(GetCurrentProcessId(), POPUP_TITLE, "Lumen_MiniNews"); }
 
 // Runs dialog.DoModal() here while drive() works from another thread; whatever is left
@@ -138,8 +144,23 @@ TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
         });
     }
 
-    // Second run with the same id in the registry: nothing; a new id is shown, and one
-    // that arrives while its popup is open is recorded but not shown.
+    // The program starts again, the id still in the registry: the later run is a process
+    // of its own, this test program run with the filter below.
+    std::string output;
+    const std::string self = CommandLineOfThisProgram();
+    SetEnvironmentVariableA("NEWS_LATER_RUN", "1");
+    const int status = loopback::Run(self + " --gtest_filter=NewsCheckLaterRun.*", output);
+    SetEnvironmentVariableA("NEWS_LATER_RUN", nullptr);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// The later run, started by the test above; skipped when run on its own.
+TEST(NewsCheckLaterRun, SameIdShowsNothingThenNewIdsAreRecorded) {
+    if (loopback::Env("NEWS_LATER_RUN").empty()) GTEST_SKIP() << "started by NoticeIsShownOncePerMachine...";
+    ASSERT_EQ(RegistryId(), "20261222-1");
+    // Nothing for the id of the first run; a new id is shown, and one that arrives while
+    // its popup is open is recorded but not shown.
     {
         CNewsProbeDlg dialog;
         RunDriven(dialog, [&](HWND main) {
