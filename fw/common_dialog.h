@@ -14,7 +14,6 @@ public:
 protected:
     // The owner window for the system dialog: the parent, else the active window.
     HWND PreModal() const;
-    void PostModal() const {}
 
     HWND m_hParent;
 };

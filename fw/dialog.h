@@ -35,13 +35,13 @@ protected:
     void DDX_Control(int id, CControl& control);
 
     HWND m_hWnd = nullptr;
-    HWND m_hParent;
 
 private:
     static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleCommand(WPARAM wParam, LPARAM lParam);
     CControl* FindControl(HWND hwnd) const;
 
+    HWND m_hParent;
     UINT m_nTemplateId;
     std::vector<CControl*> m_controls;
 };

@@ -37,17 +37,6 @@ BOOL CFileDialog::RunSystemDialog(OPENFILENAMEA& ofn) const {
     return m_bOpenFileDialog ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
 }
 
-INT_PTR CFileDialog::DoModal() {
-    ClearNameBufferTail();
-    m_ofn.hwndOwner = PreModal();
-    OPENFILENAMEA ofn = {};
-    memcpy(&ofn, &m_ofn, sizeof(m_ofn));
-    const BOOL result = RunSystemDialog(ofn);
-    memcpy(&m_ofn, &ofn, sizeof(m_ofn));
-    PostModal();
-    return result ? IDOK : IDCANCEL;
-}
-
 UINT_PTR CALLBACK CFileDialog::HookProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<const OPENFILENAMEA*>(lParam)->lCustData);

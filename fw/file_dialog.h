@@ -7,16 +7,11 @@
 
 #include "fw/common_dialog.h"
 
-// The structure in its 76-byte form, which every system version accepts.
-using OPENFILENAME_BASE = OPENFILENAME_NT4A;
-
 class CFileDialog : public CCommonDialog {
 public:
     // filter: entries separated by '|', as "All Files (*.*)|*.*||".
     CFileDialog(bool open, const char* defaultExtension, const char* fileName, DWORD flags, const char* filter,
                 HWND parent);
-
-    INT_PTR DoModal() override;
 
     // The chosen path of a single selection.
     std::string GetPathName() const;
@@ -24,7 +19,8 @@ public:
     const char* GetStartPosition() const;
     std::string GetNextPathName(const char*& position) const;
 
-    OPENFILENAME_BASE m_ofn;
+    // The structure in its 76-byte form, which every system version accepts.
+    OPENFILENAME_NT4A m_ofn;
 
 protected:
     // WM_NOTIFY of the explorer dialog; the result goes back to the dialog.

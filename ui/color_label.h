@@ -9,7 +9,6 @@ public:
 
     // Redraws at once; returns the label for chaining.
     CColorLabel& SetTextColor(COLORREF colour);
-    COLORREF TextColor() const { return m_crText; }
 
     HBRUSH OnReflectedCtlColor(HDC dc, UINT type) override;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-static_assert(sizeof(OPENFILENAME_BASE) == 76, "the base name structure is the 76-byte form");
+static_assert(sizeof(OPENFILENAME_NT4A) == 76, "the base name structure is the 76-byte form");
 static_assert(sizeof(OPENFILENAMEA) == 88, "the extended name structure is the 88-byte form");
 
 CFileDialogEx::CFileDialogEx(bool open, const char* defaultExtension, const char* fileName, DWORD flags,
@@ -43,7 +43,6 @@ INT_PTR CFileDialogEx::DoModal() {
 
     if (reenableOwner) EnableWindow(m_ofn.hwndOwner, TRUE);
     if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
-    PostModal();
     return result ? IDOK : IDCANCEL;
 }
 

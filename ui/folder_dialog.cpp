@@ -19,13 +19,9 @@ CFolderDialog::~CFolderDialog() { memset(&m_bi, 0, sizeof(m_bi)); }
 INT_PTR CFolderDialog::DoModal() {
     m_bi.hwndOwner = PreModal();
     LPITEMIDLIST item = SHBrowseForFolderA(&m_bi);
-    if (item == nullptr) {
-        PostModal();
-        return 2;
-    }
+    if (item == nullptr) return 2;
     const bool hasPath = SHGetPathFromIDListA(item, m_szFolderPath) != FALSE;
     CoTaskMemFree(item);
-    PostModal();
     return hasPath ? 1 : -1;
 }
 

@@ -41,7 +41,7 @@ LRESULT CHoverButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEHOVER:
         return OnMouseHover();
     case WM_ERASEBKGND:
-        return TRUE;
+        return OnEraseBkgnd();
     case WM_GETDLGCODE:
         return OnGetDlgCode(wParam, lParam);
     case BM_SETSTYLE:
@@ -82,8 +82,14 @@ LRESULT CHoverButton::OnSetStyle(WPARAM style, LPARAM redraw) {
     return Default(BM_SETSTYLE, kept, redraw);
 }
 
-bool CHoverButton::OnReflectedCommand(UINT code) {
-    if (code == BN_CLICKED) SetFocus(m_hWnd);
+// Everything is painted by DrawItem, from a buffer in one blit.
+LRESULT CHoverButton::OnEraseBkgnd() { return TRUE; }
+
+bool CHoverButton::OnReflectedCommand(UINT code) { return code == BN_CLICKED && OnClicked(); }
+
+// The focus moves to the clicked button; the parent's handler still runs.
+bool CHoverButton::OnClicked() {
+    SetFocus(m_hWnd);
     return false;
 }
 

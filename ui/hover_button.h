@@ -11,8 +11,6 @@ public:
     bool OnReflectedCommand(UINT code) override;
     bool OnReflectedDrawItem(const DRAWITEMSTRUCT& item) override;
 
-    bool IsOver() const { return m_bOver; }
-
 protected:
     void PreSubclassWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -24,6 +22,8 @@ private:
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseLeave();
     LRESULT OnMouseHover();
+    LRESULT OnEraseBkgnd();
+    bool OnClicked();
     LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetStyle(WPARAM style, LPARAM redraw);
     COLORREF GradientColor(int step) const;

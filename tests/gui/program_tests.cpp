@@ -26,6 +26,7 @@ const int IDC_PASSWORD = 1004;
 const int IDC_PASSWORD_CONFIRM = 1005;
 const int FILE_NAME_COMBO = 0x47c;
 const int FILE_NAME_EDIT = 0x480;
+const int LOOK_IN_COMBO = 0x471;
 
 using Lines = std::vector<std::string>;
 
@@ -132,12 +133,23 @@ HWND FileNameField(HWND picker) {
     return GetDlgItem(picker, FILE_NAME_EDIT);
 }
 
-// Types a name into the open or save dialog and confirms it.
-bool PickName(const Program& program, const std::string& name) {
+// Types a name into the open or save dialog and confirms it. With a folder, the dialog
+// goes there first, as the names of a multi-selection are taken in the folder shown.
+bool PickName(const Program& program, const std::string& name, const std::string& folder = "") {
     HWND picker = program.WaitForDialog();
     if (picker == nullptr) return false;
     HWND field = nullptr;
     if (!gui::WaitFor([&] { return (field = FileNameField(picker)) != nullptr; })) return false;
+    if (!folder.empty()) {
+        gui::SetText(field, folder);
+        gui::Click(picker, IDOK);
+        // The "look in" box names the folder once the dialog shows it.
+        const std::string shown = folder.substr(folder.find_last_of('\\') + 1);
+        if (!gui::WaitFor([&] { return gui::WindowText(GetDlgItem(picker, LOOK_IN_COMBO)) == shown; })) {
+            ADD_FAILURE() << "the open dialog did not go to " << folder;
+            return false;
+        }
+    }
     gui::SetText(field, name);
     gui::Click(picker, IDOK);
     return gui::WaitGone(picker);
@@ -186,7 +198,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
 
     // Encrypt the two files picked in one open dialog.
     program.Press(IDC_ENCRYPT_FILES);
-    ASSERT_TRUE(PickName(program, "\"a.txt\" \"b.txt\""));
+    ASSERT_TRUE(PickName(program, "\"a.txt\" \"b.txt\"", files.Path()));
     HWND passwordDialog = TypePassword(program, password, true);
     ASSERT_NE(passwordDialog, nullptr);
     gui::Click(passwordDialog, IDOK);
