@@ -2,6 +2,18 @@
 
 #include <cstring>
 
+namespace {
+
+// The last character, not the last byte: a double-byte character may end in 0x5C.
+bool EndsWithBackslash(const std::string& path) {
+    if (path.empty()) return false;
+    const char* end = path.c_str() + path.size();
+    const char* last = CharPrevA(path.c_str(), end);
+    return end - last == 1 && *last == '\\';
+}
+
+}  // namespace
+
 CFileDialog::CFileDialog(bool open, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, HWND parent)
     : CCommonDialog(parent), m_ofn(), m_bOpenFileDialog(open) {
@@ -71,7 +83,7 @@ std::string CFileDialog::GetNextPathName(const char*& position) const {
     }
     if (position == first) position = afterFirst;
     std::string path(first);
-    if (!path.empty() && path.back() != '\\') path += '\\';
+    if (!EndsWithBackslash(path)) path += '\\';
     path += position;
     position += strlen(position) + 1;
     if (*position == '\0') position = nullptr;
