@@ -8,12 +8,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 const size_t PIECE = 8 * 179200;
+const size_t PAGE = 4096;
+
+// Page-aligned like the file positions, so the system copies whole pages: the fastest way.
+using Piece = std::unique_ptr<char, decltype(&std::free)>;
 
 bool WriteAll(int fd, const char* bytes, size_t n) {
     while (n > 0) {
@@ -38,14 +44,13 @@ bool SyncFolder(const std::string& path) {
     return synced;
 }
 
-bool Rewrite(const std::string& path, bool syncFolder, std::vector<char>& buffer) {
+bool Rewrite(const std::string& path, bool syncFolder, char* buffer) {
     const std::string temp = path + ".tmp";
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return false;
     const int to = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool ok = to >= 0;
-    for (ssize_t got; ok && (got = ::read(from, buffer.data(), buffer.size())) > 0;)
-        ok = WriteAll(to, buffer.data(), static_cast<size_t>(got));
+    for (ssize_t got; ok && (got = ::read(from, buffer, PIECE)) > 0;) ok = WriteAll(to, buffer, static_cast<size_t>(got));
     ::close(from);
     if (to >= 0) ok = ::fsync(to) == 0 && ::close(to) == 0 && ok;
     return ok && ::rename(temp.c_str(), path.c_str()) == 0 && (!syncFolder || SyncFolder(path));
@@ -81,10 +86,11 @@ int main(int argc, char** argv) {
         else
             Collect(argv[i], files);
     }
-    std::vector<char> buffer(PIECE);
+    Piece buffer(static_cast<char*>(std::aligned_alloc(PAGE, PIECE)), &std::free);
+    if (!buffer) return 1;
     int failed = 0;
     for (const std::string& file : files)
-        if (!Rewrite(file, syncFolder, buffer)) {
+        if (!Rewrite(file, syncFolder, buffer.get())) {
             std::fprintf(stderr, "durable_rewrite: %s failed\n", file.c_str());
             ++failed;
         }
