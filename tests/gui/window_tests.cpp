@@ -294,7 +294,8 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
 // ---------------------------------------------------------------- custom controls
 
 struct ButtonLooks {
-    COLORREF restingEdge = 0, hoverEdge = 0, focusEdge = 0, focusHoverEdge = 0;
+    COLORREF restingEdge = 0, hoverEdge = 0, leftEdge = 0, focusEdge = 0, focusHoverEdge = 0;
+    COLORREF focusHoverRectLine = 0;  // where the dotted focus rectangle would run
     bool captured = false;
 };
 
@@ -330,20 +331,31 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
         gui::SavePng(hovered, "hover-button-hovered");
         looks.hoverEdge = LeftEdge(hovered);
 
-        PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
-        Sleep(300);
-        looks.focusHoverEdge = LeftEdge(gui::Capture(button));
         SetCursorPos(away.x, away.y);
+        gui::WaitFor([&] { return IsGradientGrey(LeftEdge(gui::Capture(button))); }, 3000);
+        looks.leftEdge = LeftEdge(gui::Capture(button));
+
+        PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
         gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(153, 198, 252); }, 3000);
         gui::Image focused = gui::Capture(button);
         gui::SavePng(focused, "hover-button-focused");
         looks.focusEdge = LeftEdge(focused);
+
+        SetCursorPos(centre.x - 2, centre.y);
+        SetCursorPos(centre.x, centre.y);
+        gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(250, 196, 88); }, 3000);
+        const gui::Image focusHovered = gui::Capture(button);
+        looks.focusHoverEdge = LeftEdge(focusHovered);
+        looks.focusHoverRectLine = focusHovered.At(2, focusHovered.height / 2);
+        SetCursorPos(away.x, away.y);
         looks.captured = true;
     });
     ASSERT_TRUE(looks.captured);
     EXPECT_TRUE(IsGradientGrey(looks.restingEdge)) << std::hex << looks.restingEdge;
     EXPECT_EQ(looks.hoverEdge, RGB(250, 196, 88));
+    EXPECT_TRUE(IsGradientGrey(looks.leftEdge)) << "the mouse left: plain again, " << std::hex << looks.leftEdge;
     EXPECT_EQ(looks.focusHoverEdge, RGB(250, 196, 88)) << "the mouse over a focused button shows the hover edges";
+    EXPECT_EQ(looks.focusHoverRectLine, RGB(250, 196, 88)) << "and no focus rectangle";
     EXPECT_EQ(looks.focusEdge, RGB(153, 198, 252));
 }
 
