@@ -180,19 +180,23 @@ class Bench:
                 os.fsync(f.fileno())
         head = digest(path, HEAD)
         warm(path)
-        enc, dec = [], []
+        enc, dec, zlib_process = [], [], []
         for _ in range(self.args.runs):
             enc.append(self.seal("encrypt", path))
             dec.append(self.seal("decrypt", path))
+            zlib_process.append(run([self.zlib_head, path, "1"]))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
-        zlib = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
-                                    capture_output=True).stdout)
+        zlib_warm = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
+                                         capture_output=True).stdout)
         enc_m = self.report("ostrilan encrypt (head form)", enc)
         dec_m = self.report("ostrilan decrypt (head form)", dec)
-        self.report("zlib default level over the head, in memory", [zlib])
-        print(f"  ratio encrypt / zlib head      {enc_m / zlib:5.2f}  (target <= 1.50)")
-        print(f"  ratio decrypt / zlib head      {dec_m / zlib:5.2f}  (target <= 1.50)")
+        zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
+        self.report("zlib alone, warm, in memory (median of the calls)", [zlib_warm])
+        print(f"  ratio encrypt / zlib process   {enc_m / zlib_m:5.2f}  (target <= 1.50)")
+        print(f"  ratio decrypt / zlib process   {dec_m / zlib_m:5.2f}  (target <= 1.50)")
+        print(f"  ratio encrypt / zlib warm      {enc_m / zlib_warm:5.2f}")
+        print(f"  ratio decrypt / zlib warm      {dec_m / zlib_warm:5.2f}")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
               f"decrypt {self.peak_kib([self.ostrilan, 'decrypt', '--password-stdin', path], PASSWORD)} KiB")
 

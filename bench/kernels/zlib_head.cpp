@@ -1,5 +1,6 @@
 // What the head form cannot undercut: zlib at its default level over the first
-// 768000 bytes of a file, in memory. Prints the median of the runs in seconds.
+// 768000 bytes of a file, in memory. Prints the median of the runs in seconds; one run is
+// what a fresh process pays, later runs are warm.
 #include <zlib.h>
 
 #include <algorithm>
