@@ -13,7 +13,8 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // False ends the program without a message loop of its own.
+    // Runs the program's windows modally; the program ends when it returns, without a
+    // message loop of the application's own (the result says whether one was wanted).
     virtual BOOL InitInstance() = 0;
     int Run(HINSTANCE instance);
 
