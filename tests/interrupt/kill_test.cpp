@@ -3,6 +3,7 @@
 // head it was writing), the file is the old one or the complete new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,11 +108,14 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     WriteBytes(m_path, plain);
 
     // How long each whole run takes, so the kills fall across all of it.
-    const long encryptMicros = TimedRun("encrypt");
-    const long decryptMicros = TimedRun("decrypt");
+    // The faster of two runs each: a cold first run would put most kills before the work.
+    long encryptMicros = TimedRun("encrypt");
+    long decryptMicros = TimedRun("decrypt");
+    encryptMicros = std::min(encryptMicros, TimedRun("encrypt"));
+    decryptMicros = std::min(decryptMicros, TimedRun("decrypt"));
     ASSERT_EQ(plain, ReadWholeFile(m_path));
-    std::uniform_int_distribution<long> encryptMoment(0, encryptMicros);
-    std::uniform_int_distribution<long> decryptMoment(0, decryptMicros);
+    std::uniform_int_distribution<long> encryptMoment(0, encryptMicros + encryptMicros / 10);
+    std::uniform_int_distribution<long> decryptMoment(0, decryptMicros + decryptMicros / 10);
 
     bool encrypted = false;
     Bytes current = plain;
