@@ -1,0 +1,27 @@
+// Every input kept in a fuzz target's corpus, run once more through the target in the
+// ordinary builds: what the fuzzer once found stays fixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/faults/whole_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+TEST(CorpusReplay, EveryKeptInputRunsCleanly) {
+    std::vector<std::string> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR))
+        if (entry.is_regular_file()) inputs.push_back(entry.path().string());
+    std::sort(inputs.begin(), inputs.end());
+    ASSERT_FALSE(inputs.empty()) << "no corpus in " << FUZZ_CORPUS_DIR;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const Bytes bytes = ReadWholeFile(input);
+        // A property that does not hold aborts the run, so the file named last is the one.
+        EXPECT_EQ(0, LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
+    }
+}
