@@ -134,6 +134,10 @@ protected:
         if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
 
         const Bytes now = ReadWholeFile(m_path);
+        // A file left as it was keeps its last-write time too, journal restores included.
+        if (!claimsChange) {
+            EXPECT_TRUE(fs::last_write_time(m_path) == m_startTime) << where << ": time changed";
+        }
         const Bytes& expected = claimsChange ? after : before;
         if (now != expected) {
             ++m_losses;
@@ -152,6 +156,7 @@ protected:
     void Walk(Direction direction, const Bytes& start, const Bytes& before, const Bytes& after,
               const std::function<void()>& prepare = [] {}) {
         WriteBytes(m_path, start);
+        m_startTime = fs::last_write_time(m_path);
         prepare();
         platform::faults::Disarm();
         Check(Run(direction), direction, before, after, "unfaulted");
@@ -166,6 +171,7 @@ protected:
             for (Kind kind : kinds) {
                 for (int nth = 1; nth <= calls[op]; ++nth) {
                     Restore(m_path, current, start);
+                    fs::last_write_time(m_path, m_startTime);
                     prepare();
                     platform::faults::Arm(Op(op), nth, kind);
                     const JobResult result = Run(direction);
@@ -184,6 +190,7 @@ protected:
     ScratchDir m_files;
     ScratchDir m_program;
     std::string m_path;
+    fs::file_time_type m_startTime;
     int m_injected = 0;
     int m_losses = 0;
     int m_journalsLeft = 0;
