@@ -51,13 +51,12 @@ struct Form {
     bool text;
 };
 
-class KillTest : public ::testing::TestWithParam<Form> {
+class CKillFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         // The tool keeps its head journal and temporary files beside itself: give it a folder of its own.
         m_tool = m_bin.File("ostrilan");
         fs::copy_file(OSTRILAN_TOOL, m_tool);
-        m_path = m_files.File("片段 " + std::string(GetParam().name));
         m_settlePath = m_settle.File("plain.txt");
         WriteText(m_settlePath, "a plain text file");
     }
@@ -66,9 +65,18 @@ protected:
         return RunTool(m_tool, {action, "--password-stdin", path}, PASSWORD);
     }
 
-    long TimedRun(const char* action) {
+    // How long a whole run takes: the faster of two, since a cold first run would put most
+    // kills before the work. Runs encrypt, decrypt, encrypt, decrypt.
+    void TimeRuns(const std::string& path, long& encryptMicros, long& decryptMicros) {
+        encryptMicros = TimedRun("encrypt", path);
+        decryptMicros = TimedRun("decrypt", path);
+        encryptMicros = std::min(encryptMicros, TimedRun("encrypt", path));
+        decryptMicros = std::min(decryptMicros, TimedRun("decrypt", path));
+    }
+
+    long TimedRun(const char* action, const std::string& path) {
         const auto started = Clock::now();
-        EXPECT_EQ(0, Full(action, m_path)) << action;
+        EXPECT_EQ(0, Full(action, path)) << action;
         return static_cast<long>(
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
     }
@@ -81,9 +89,9 @@ protected:
     }
 
     // A changed file must be a complete encrypted file: a copy of it decrypts to the original.
-    bool DecryptsToOriginal(const Bytes& plain) {
+    bool DecryptsToOriginal(const std::string& path, const Bytes& plain) {
         const std::string copy = m_check.File("copy");
-        fs::copy_file(m_path, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
         const bool decrypted = Full("decrypt", copy) == 0 && ReadWholeFile(copy) == plain;
         fs::remove(copy);
         return decrypted;
@@ -94,9 +102,17 @@ protected:
     ScratchDir m_settle;
     ScratchDir m_check;
     std::string m_tool;
-    std::string m_path;
     std::string m_settlePath;
     int m_journals = 0;
+};
+
+class KillTest : public CKillFixture, public ::testing::WithParamInterface<Form> {
+protected:
+    void SetUp() override {
+        CKillFixture::SetUp();
+        m_path = m_files.File("片段 " + std::string(GetParam().name));
+    }
+    std::string m_path;
 };
 
 TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
@@ -107,12 +123,8 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     const Bytes plain = form.text ? TextBytes(form.size, 3) : RandomBytes(form.size, 3);
     WriteBytes(m_path, plain);
 
-    // How long each whole run takes, so the kills fall across all of it.
-    // The faster of two runs each: a cold first run would put most kills before the work.
-    long encryptMicros = TimedRun("encrypt");
-    long decryptMicros = TimedRun("decrypt");
-    encryptMicros = std::min(encryptMicros, TimedRun("encrypt"));
-    decryptMicros = std::min(decryptMicros, TimedRun("decrypt"));
+    long encryptMicros = 0, decryptMicros = 0;
+    TimeRuns(m_path, encryptMicros, decryptMicros);
     ASSERT_EQ(plain, ReadWholeFile(m_path));
     std::uniform_int_distribution<long> encryptMoment(0, encryptMicros + encryptMicros / 10);
     std::uniform_int_distribution<long> decryptMoment(0, decryptMicros + decryptMicros / 10);
@@ -138,7 +150,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
         const Bytes now = ReadWholeFile(m_path);
         if (now == current) continue;
         ++changed;
-        const bool whole = encrypted ? now == plain : DecryptsToOriginal(plain);
+        const bool whole = encrypted ? now == plain : DecryptsToOriginal(m_path, plain);
         if (!whole) {
             ++losses;
             ADD_FAILURE() << action << " run " << round << " left a third state (" << now.size() << " bytes)";
@@ -172,6 +184,74 @@ const Form FORMS[] = {
     {"Chunks", 3 * 179200 + 77, false},
     {"Large", static_cast<size_t>(LARGE_FILE_SIZE) + 1000, true},
 };
+
+using KillFolderTest = CKillFixture;
+
+// One run over a folder of every form, killed anywhere in its walk: each file on its own is old or new.
+TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
+    const unsigned seed = Seed();
+    std::printf("[ seed     ] OSTRILAN_SEED=%u\n", seed);
+    std::mt19937 random(seed);
+    struct Item {
+        std::string path;
+        Bytes plain;
+        Bytes current;
+        bool encrypted;
+    };
+    std::vector<Item> items;
+    const size_t sizes[] = {1, 16, 179184, 179200, 179201, 700000, static_cast<size_t>(LARGE_FILE_SIZE) + 5};
+    for (size_t size : sizes) {
+        const std::string path = m_files.File("文件 " + std::to_string(size));
+        const Bytes plain = size % 2 ? TextBytes(size, 4) : RandomBytes(size, 4);
+        WriteBytes(path, plain);
+        items.push_back({path, plain, plain, false});
+    }
+    const std::string folder = m_files.Path();
+    long encryptMicros = 0, decryptMicros = 0;
+    TimeRuns(folder, encryptMicros, decryptMicros);
+    const long longest = std::max(encryptMicros, decryptMicros);
+    std::uniform_int_distribution<long> moment(0, longest + longest / 10);
+
+    int kills = 0, changed = 0, losses = 0;
+    for (int round = 0; round < KillsPerFile(); ++round) {
+        const char* action = round % 2 ? "decrypt" : "encrypt";
+        {
+            CToolProcess process(m_tool, {action, "--password-stdin", folder}, PASSWORD);
+            ASSERT_TRUE(process.Started());
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            if (process.Kill()) {
+                ++kills;
+            } else {
+                // A folder with files of both kinds ends with failure lines: status 1, never 2.
+                const int status = process.Wait();
+                EXPECT_TRUE(status == 0 || status == 1) << action << " run " << round << ": " << status;
+            }
+        }
+        Settle();
+        for (Item& item : items) {
+            const Bytes now = ReadWholeFile(item.path);
+            if (now == item.current) continue;
+            ++changed;
+            const bool whole = item.encrypted ? now == item.plain : DecryptsToOriginal(item.path, item.plain);
+            if (!whole) {
+                ++losses;
+                ADD_FAILURE() << action << " run " << round << " left " << item.path << " in a third state";
+            }
+            item.encrypted = !item.encrypted;
+            item.current = now;
+        }
+        if (losses) break;
+    }
+
+    ASSERT_EQ(0, Full("decrypt", folder));
+    for (const Item& item : items) EXPECT_EQ(item.plain, ReadWholeFile(item.path)) << item.path;
+    EXPECT_EQ(items.size(), NamesIn(folder).size()) << "left beside the files";
+    EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
+    std::printf("[ figures  ] folder of %zu files: %d interruptions, %d files changed, %d journals put back, %d losses\n",
+                items.size(), kills, changed, m_journals, losses);
+    RecordProperty("interruptions", kills);
+    RecordProperty("losses", losses);
+}
 
 INSTANTIATE_TEST_SUITE_P(Forms, KillTest, ::testing::ValuesIn(FORMS),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
