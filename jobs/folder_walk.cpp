@@ -11,6 +11,9 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
             if (search.IsLink()) continue;
             AddSuccessLine(FOLDER_LINE_PREFIX + search.Name());
             WalkFolder(search.Path(), mode, password);
+        } else if (!platform::FileExists(search.Path())) {
+            // Gone since the folder was listed: an interrupted seal's ".enc", removed by its file's job.
+            continue;
         } else if (mode == WALK_ENCRYPT) {
             EncryptOneFile(search.Path(), password);
         } else {

@@ -1,0 +1,46 @@
+// What an interrupted seal leaves beside a file (its partial ".enc") must not upset the
+// next folder batch: the seal of the file removes it, and the walk goes on past its name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jobs/crypt_jobs.h"
+#include "tests/faults/recording_view.h"
+#include "tests/faults/whole_file.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const char PASSWORD[] = "leftover";
+
+TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
+    ScratchDir folder;
+    ScratchDir program;
+    const Bytes first = TextBytes(5000, 1);
+    const Bytes second = TextBytes(7000, 2);
+    WriteBytes(folder.File("a.txt"), first);
+    WriteBytes(folder.File("b.txt"), second);
+    // A container header and half a block: a seal killed while it wrote.
+    Bytes partial{2, 0, 2, 6, 1, 2, 2, 2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 8, 6, 5, 0x33, 0x44};
+    WriteBytes(folder.File("a.txt.enc"), partial);
+
+    CRecordingView view;
+    CCryptJobs jobs(view, "Dflt#pw8");
+    jobs.SetProgramFolder(program.Path());
+    jobs.BeginBatch();
+    jobs.RunPaths({folder.Path()}, WALK_ENCRYPT, PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+
+    EXPECT_FALSE(jobs.BatchStopped()) << (view.Messages().empty() ? "" : view.Messages()[0]);
+    EXPECT_EQ((std::vector<std::string>{folder.File("a.txt") + SUFFIX_ENCRYPTED, folder.File("b.txt") + SUFFIX_ENCRYPTED}),
+              view.Lines(LIST_SUCCESS));
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), folder.Names());
+
+    jobs.BeginBatch();
+    jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
+    EXPECT_EQ(first, ReadWholeFile(folder.File("a.txt")));
+    EXPECT_EQ(second, ReadWholeFile(folder.File("b.txt")));
+}
+
+}  // namespace
