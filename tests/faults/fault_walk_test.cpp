@@ -76,6 +76,10 @@ void Restore(const std::string& path, const Bytes& current, const Bytes& wanted)
     ASSERT_TRUE(file.good()) << "cannot restore " << path;
 }
 
+const fs::perms ANY_WRITE = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+bool IsWritable(const std::string& path) { return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none; }
+
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -133,6 +137,10 @@ protected:
         const bool claimsChange = result.success.size() == 1 && result.success[0] == doneLine;
         if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
 
+        // A failed encryption leaves the read-only bit as it was.
+        if (m_bStartsReadOnly && !claimsChange) {
+            EXPECT_FALSE(IsWritable(m_path)) << where << ": read-only bit lost";
+        }
         const Bytes now = ReadWholeFile(m_path);
         // A file left as it was keeps its last-write time too, journal restores included.
         if (!claimsChange) {
@@ -191,6 +199,7 @@ protected:
     ScratchDir m_program;
     std::string m_path;
     fs::file_time_type m_startTime;
+    bool m_bStartsReadOnly = false;
     int m_injected = 0;
     int m_losses = 0;
     int m_journalsLeft = 0;
@@ -222,6 +231,31 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
     RecordProperty("faults_injected", m_injected);
     RecordProperty("losses", m_losses);
 }
+
+// A read-only file is encrypted (its bit cleared); every fault on the way, the attribute calls
+// included, leaves it read-only and unchanged, or encrypted.
+using ReadOnlyWalk = FaultWalk;
+
+TEST_P(ReadOnlyWalk, EveryFaultLeavesAReadOnlyFileAsItWasOrEncrypted) {
+    const Form& form = GetParam();
+    const Bytes plain = TextBytes(static_cast<size_t>(form.size), 9);
+    const auto makeReadOnly = [&] { fs::permissions(m_path, ANY_WRITE, fs::perm_options::remove); };
+    WriteBytes(m_path, plain);
+    makeReadOnly();
+    ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, Run(Direction::Encrypt).success);
+    ASSERT_TRUE(IsWritable(m_path));
+    const Bytes encrypted = ReadWholeFile(m_path);
+
+    m_bStartsReadOnly = true;
+    Walk(Direction::Encrypt, plain, plain, encrypted, makeReadOnly);
+
+    std::printf("[ figures  ] read-only %s: %d faults injected, %d losses\n", form.name, m_injected, m_losses);
+    RecordProperty("faults_injected", m_injected);
+    RecordProperty("losses", m_losses);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOnlyForms, ReadOnlyWalk, ::testing::Values(FORMS[0], FORMS[5]),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
 // A job killed while it wrote a head leaves a whole journal and a torn head. The next job
 // puts the old head back before anything else, whatever fails on the way.
