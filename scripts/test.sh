@@ -15,6 +15,9 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
 
+echo "== fuzzing"
+OSTRILAN_FUZZ_SECONDS=${OSTRILAN_FUZZ_SECONDS:-15} bash fuzz/run.sh
+
 echo "== windows under wine"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
