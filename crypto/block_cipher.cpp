@@ -162,9 +162,14 @@ void CBlockCipher::InvertRoundKeys() {
 }
 
 void CBlockCipher::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const {
+    uint32_t s[4] = {LoadWord(in), LoadWord(in + 4), LoadWord(in + 8), LoadWord(in + 12)};
+    EncryptWords(s);
+    for (int c = 0; c < 4; ++c) StoreWord(s[c], out + 4 * c);
+}
+
+void CBlockCipher::EncryptWords(uint32_t state[4]) const {
     const uint32_t* rk = m_roundKeys;
-    uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
-    uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+    uint32_t s0 = state[0] ^ rk[0], s1 = state[1] ^ rk[1], s2 = state[2] ^ rk[2], s3 = state[3] ^ rk[3];
     const auto& T = TABLES.enc;
     for (int round = 1; round < m_nRounds; ++round) {
         rk += 4;
@@ -176,10 +181,10 @@ void CBlockCipher::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const {
     }
     rk += 4;
     const uint8_t* S = TABLES.sbox;
-    StoreWord(Word(S[Byte(s0, 0)], S[Byte(s1, 1)], S[Byte(s2, 2)], S[Byte(s3, 3)]) ^ rk[0], out);
-    StoreWord(Word(S[Byte(s1, 0)], S[Byte(s2, 1)], S[Byte(s3, 2)], S[Byte(s0, 3)]) ^ rk[1], out + 4);
-    StoreWord(Word(S[Byte(s2, 0)], S[Byte(s3, 1)], S[Byte(s0, 2)], S[Byte(s1, 3)]) ^ rk[2], out + 8);
-    StoreWord(Word(S[Byte(s3, 0)], S[Byte(s0, 1)], S[Byte(s1, 2)], S[Byte(s2, 3)]) ^ rk[3], out + 12);
+    state[0] = Word(S[Byte(s0, 0)], S[Byte(s1, 1)], S[Byte(s2, 2)], S[Byte(s3, 3)]) ^ rk[0];
+    state[1] = Word(S[Byte(s1, 0)], S[Byte(s2, 1)], S[Byte(s3, 2)], S[Byte(s0, 3)]) ^ rk[1];
+    state[2] = Word(S[Byte(s2, 0)], S[Byte(s3, 1)], S[Byte(s0, 2)], S[Byte(s1, 3)]) ^ rk[2];
+    state[3] = Word(S[Byte(s3, 0)], S[Byte(s0, 1)], S[Byte(s1, 2)], S[Byte(s2, 3)]) ^ rk[3];
 }
 
 void CBlockCipher::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
@@ -216,16 +221,16 @@ int CBlockCipher::EncryptPadded(const uint8_t* input, int n, uint8_t* output) co
     std::memset(last + BLOCK - pad, pad, pad);
 
     const bool chained = m_nMode == CIPHER_CBC;
-    Block chain = LoadBlock(m_vector);
+    uint32_t chain[4] = {LoadWord(m_vector), LoadWord(m_vector + 4), LoadWord(m_vector + 8), LoadWord(m_vector + 12)};
     for (int i = 0; i <= wholeBlocks; ++i) {
         const uint8_t* source = i < wholeBlocks ? input + BLOCK * i : last;
-        uint8_t* target = output + BLOCK * i;
-        Block plain = LoadBlock(source);
-        if (chained) plain = Xor(plain, chain);
-        uint8_t mixed[BLOCK];
-        StoreBlock(plain, mixed);
-        EncryptBlock(mixed, target);
-        chain = LoadBlock(target);
+        uint32_t state[4];
+        for (int c = 0; c < 4; ++c) state[c] = LoadWord(source + 4 * c) ^ (chained ? chain[c] : 0);
+        EncryptWords(state);
+        for (int c = 0; c < 4; ++c) {
+            StoreWord(state[c], output + BLOCK * i + 4 * c);
+            chain[c] = state[c];
+        }
     }
     return BLOCK * (wholeBlocks + 1);
 }

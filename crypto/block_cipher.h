@@ -37,6 +37,8 @@ public:
 private:
     void ExpandKey(const uint8_t* key, int keyWords);
     void InvertRoundKeys();
+    // One block as four words in FIPS-197 order, encrypted in place.
+    void EncryptWords(uint32_t state[4]) const;
 
     enum { STATE_READY = 0, STATE_NOT_READY = 1 };
     int m_nState;

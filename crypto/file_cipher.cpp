@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "crypto/aes_ni.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -24,32 +25,26 @@ const char TEMP_SUFFIX[] = ".enc";
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
 
-using Buffer = std::unique_ptr<uint8_t[]>;
+const int64_t PAGE = 4096;
 
-Buffer Allocate(int64_t bytes) { return Buffer(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]); }
-
-// Seals `count` plain bytes: whole chunks, the last one possibly partial (then padded).
-// Returns the sealed byte count, or -1 when the cipher refuses. `sealed` holds count + 16.
-int64_t SealChunks(const CBlockCipher& cipher, int64_t chunk, const uint8_t* plain, int64_t count, uint8_t* sealed) {
-    int64_t written = 0;
-    for (int64_t offset = 0; offset < count; offset += chunk) {
-        const int64_t length = std::min(chunk, count - offset);
-        const int result = cipher.EncryptPadded(plain + offset, static_cast<int>(length), sealed + offset);
-        if (result < 0) return -1;
-        // A full chunk is stored without the padding block; the next chunk overwrites it.
-        written = offset + (length == chunk ? chunk : result);
+// A buffer whose first byte sits at the same offset within a memory page as the file
+// position it moves to or from. The system copies between the cache and such a buffer
+// page by page; at a skew the same copy takes several times as long.
+class FileBuffer {
+public:
+    FileBuffer(int64_t bytes, int64_t filePosition)
+        : m_storage(new (std::nothrow) uint8_t[static_cast<size_t>(bytes + PAGE)]) {
+        if (!m_storage) return;
+        const int64_t address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_storage.get()) % PAGE);
+        m_data = m_storage.get() + (filePosition % PAGE - address + PAGE) % PAGE;
     }
-    return written;
-}
+    explicit operator bool() const { return m_data != nullptr; }
+    uint8_t* get() const { return m_data; }
 
-// Unseals `count` body bytes cut at chunk boundaries. Returns false when the cipher refuses.
-bool UnsealChunks(const CBlockCipher& cipher, int64_t chunk, const uint8_t* body, int64_t count, uint8_t* plain) {
-    for (int64_t offset = 0; offset < count; offset += chunk) {
-        const int64_t length = std::min(chunk, count - offset);
-        if (cipher.DecryptBlocks(body + offset, static_cast<int>(8 * length), plain + offset) < 0) return false;
-    }
-    return true;
-}
+private:
+    std::unique_ptr<uint8_t[]> m_storage;
+    uint8_t* m_data = nullptr;
+};
 
 bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
     return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
@@ -160,21 +155,21 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
                           const std::string& password) {
     const std::string key = PasswordTag(password);
-    CBlockCipher cipher;
-    if (cipher.Init(CIPHER_CBC, CIPHER_ENCRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) !=
-        CIPHER_OK)
+    CChunkCipher cipher(m_nChunkSize);
+    if (cipher.Init(CIPHER_ENCRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) != CIPHER_OK)
         return FC_CIPHER_ERROR;
 
     const int64_t runBytes = RunBytes(length);
-    Buffer plain = Allocate(runBytes);
-    Buffer sealed = Allocate(runBytes + BLOCK);
+    // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
+    FileBuffer plain(runBytes, 0);
+    FileBuffer sealed(runBytes + BLOCK, CONTAINER_HEADER_SIZE);
     if (!plain || !sealed) return FC_ALLOC_ERROR;
 
     if (!source.Seek(0)) return FC_SOURCE_ERROR;
     for (int64_t done = 0; done < length;) {
         const int64_t count = std::min(runBytes, length - done);
         if (source.Read(plain.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        const int64_t sealedCount = SealChunks(cipher, m_nChunkSize, plain.get(), count, sealed.get());
+        const int64_t sealedCount = cipher.Seal(plain.get(), count, sealed.get());
         if (sealedCount < 0) return FC_CIPHER_ERROR;
         if (!target.Write(sealed.get(), static_cast<size_t>(sealedCount))) return FC_WRITE_ERROR;
         done += count;
@@ -213,14 +208,13 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
 int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
                             const std::string& password) {
     const std::string key = PasswordTag(password);
-    CBlockCipher cipher;
-    if (cipher.Init(CIPHER_CBC, CIPHER_DECRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) !=
-        CIPHER_OK)
+    CChunkCipher cipher(m_nChunkSize);
+    if (cipher.Init(CIPHER_DECRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) != CIPHER_OK)
         return FC_CIPHER_ERROR;
 
     const int64_t runBytes = RunBytes(bodyLength);
-    Buffer body = Allocate(runBytes);
-    Buffer plain = Allocate(runBytes);
+    FileBuffer body(runBytes, CONTAINER_HEADER_SIZE);
+    FileBuffer plain(runBytes, 0);
     if (!body || !plain) return FC_ALLOC_ERROR;
 
     // A partial last chunk, or P < 16, always carries padding. A body of whole chunks with
@@ -231,7 +225,7 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
     for (int64_t done = 0; done < bodyLength;) {
         const int64_t count = std::min(runBytes, bodyLength - done);
         if (source.Read(body.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        if (!UnsealChunks(cipher, m_nChunkSize, body.get(), count, plain.get())) return FC_CIPHER_ERROR;
+        if (cipher.Unseal(body.get(), count, plain.get()) != CIPHER_OK) return FC_CIPHER_ERROR;
         done += count;
         int64_t keep = count;
         if (done == bodyLength) {
