@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets the machine up and runs every test: native, sanitizers, and the Windows build under Wine.
+# Sets the machine up and runs every test: native, sanitizers, a short fuzzing run, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
