@@ -1,11 +1,9 @@
 // The real tool, run as a separate program.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 #include "jobs/crypt_jobs.h"
-#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tests/cli/run_process.h"
@@ -29,16 +27,6 @@ std::string LogText(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
-}
-
-// One read of the whole file: stream iterators take seconds per large file under the sanitizers.
-Bytes ReadLarge(const std::string& path) {
-    platform::File file;
-    Bytes bytes;
-    if (!file.Open(path, platform::OpenMode::Read)) return bytes;
-    bytes.resize(static_cast<size_t>(file.Size()));
-    bytes.resize(static_cast<size_t>(std::max<int64_t>(0, file.Read(bytes.data(), bytes.size()))));
-    return bytes;
 }
 
 std::string ReadText(const std::string& path) {
@@ -94,8 +82,8 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     EXPECT_EQ(ReadText(log2 + "_Suc"), LogText(decrypted));
     EXPECT_EQ(ReadText(log2 + "_Fail"), "");
     EXPECT_EQ(ReadBytes(small), smallBytes);
-    EXPECT_TRUE(ReadLarge(text) == textBytes);
-    EXPECT_TRUE(ReadLarge(noise) == noiseBytes);
+    EXPECT_TRUE(ReadBytes(text) == textBytes);
+    EXPECT_TRUE(ReadBytes(noise) == noiseBytes);
     EXPECT_EQ(platform::FileLength(empty), 0);
 }
 

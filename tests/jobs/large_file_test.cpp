@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/file.h"
 #include "tests/jobs/job_fixture.h"
 
 namespace {
@@ -21,16 +20,6 @@ const Bytes& LargeNoise() {
 
 bool SameBytes(const Bytes& a, const Bytes& b) { return a.size() == b.size() && a == b; }
 
-// One read of the whole file: stream iterators take seconds per large file under the sanitizers.
-Bytes ReadLarge(const std::string& path) {
-    platform::File file;
-    Bytes bytes;
-    if (!file.Open(path, platform::OpenMode::Read)) return bytes;
-    bytes.resize(static_cast<size_t>(file.Size()));
-    bytes.resize(static_cast<size_t>(std::max<int64_t>(0, file.Read(bytes.data(), bytes.size()))));
-    return bytes;
-}
-
 using LargeFileTest = JobTest;
 
 TEST_F(LargeFileTest, OneByteBelowTheLargeSizeIsSealedWhole) {
@@ -45,7 +34,7 @@ TEST_F(LargeFileTest, OneByteBelowTheLargeSizeIsSealedWhole) {
     // Now large but without the marker: decrypted as a container judged by its last bytes.
     jobs.DecryptOneFile(path, TEST_PASSWORD);
     EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
-    EXPECT_TRUE(SameBytes(ReadLarge(path), plain));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), plain));
     ExpectNoTemporaryFiles(path);
 }
 
@@ -63,7 +52,7 @@ TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
     const platform::FileTimes encryptedTimes = platform::ReadFileTimes(path);
     EXPECT_EQ(encryptedTimes.lastWrite, times.lastWrite);
     EXPECT_EQ(encryptedTimes.lastAccess, times.lastAccess);
-    const Bytes encrypted = ReadLarge(path);
+    const Bytes encrypted = ReadBytes(path);
     ASSERT_EQ(encrypted.size(), static_cast<size_t>(LARGE_FILE_SIZE));
     EXPECT_EQ(std::string(&encrypted[HEAD_MARKER_OFFSET], &encrypted[HEAD_MARKER_OFFSET] + 8), "00110011");
     EXPECT_TRUE(std::equal(encrypted.begin() + HEAD_SIZE, encrypted.end(), LargeText().begin() + HEAD_SIZE));
@@ -75,7 +64,7 @@ TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
     ASSERT_EQ(view.Success().back(), path + " -- 解密成功!");
     // Times first: reading the bytes may move the last access.
     const platform::FileTimes after = platform::ReadFileTimes(path);
-    EXPECT_TRUE(SameBytes(ReadLarge(path), LargeText()));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     EXPECT_EQ(after.lastWrite, times.lastWrite);
     EXPECT_EQ(after.lastAccess, times.lastAccess);
     // Only where the platform keeps a creation time of its own (not Wine on a Linux disk).
@@ -89,12 +78,12 @@ TEST_F(LargeFileTest, WrongPasswordLeavesAHeadEncryptedFileAsItIs) {
     const std::string path = files.File("large");
     WriteBytes(path, LargeText());
     jobs.EncryptOneFile(path, TEST_PASSWORD);
-    const Bytes encrypted = ReadLarge(path);
+    const Bytes encrypted = ReadBytes(path);
 
     jobs.DecryptOneFile(path, "wrong");
 
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 密码不对!"});
-    EXPECT_TRUE(SameBytes(ReadLarge(path), encrypted));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), encrypted));
     ExpectNoTemporaryFiles(path);
 }
 
@@ -106,7 +95,7 @@ TEST_F(LargeFileTest, IncompressibleHeadCannotBeEncrypted) {
 
     EXPECT_EQ(view.messages, std::vector<std::string>{"无法加密，请联系开发商!"});
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
-    EXPECT_TRUE(SameBytes(ReadLarge(path), LargeNoise()));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeNoise()));
     ExpectNoTemporaryFiles(path);
 }
 
@@ -132,7 +121,7 @@ TEST_F(LargeFileTest, UnwritableProgramFolderFailsTheJobAndChangesNothing) {
 
     EXPECT_EQ(view.messages, std::vector<std::string>{"创建临时文件失败！"});
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
-    EXPECT_TRUE(SameBytes(ReadLarge(path), LargeText()));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     ExpectNoTemporaryFiles(path);
 }
 
@@ -140,13 +129,13 @@ TEST_F(LargeFileTest, ReadOnlyHeadEncryptedFileIsNotDecrypted) {
     const std::string path = files.File("large");
     WriteBytes(path, LargeText());
     jobs.EncryptOneFile(path, TEST_PASSWORD);
-    const Bytes encrypted = ReadLarge(path);
+    const Bytes encrypted = ReadBytes(path);
     ASSERT_TRUE(platform::SetReadOnly(path));
 
     jobs.DecryptOneFile(path, TEST_PASSWORD);
 
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_WRITABLE});
-    EXPECT_TRUE(SameBytes(ReadLarge(path), encrypted));
+    EXPECT_TRUE(SameBytes(ReadBytes(path), encrypted));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace fs = std::filesystem;
@@ -62,13 +63,20 @@ std::vector<std::string> ScratchDir::Names() const {
     return names;
 }
 
+// One read of the whole file: the tests read 30 MB files often, also under the sanitizers.
 Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    platform::File file;
+    const int64_t size = file.Open(path, platform::OpenMode::Read) ? file.Size() : -1;
+    if (size < 0) {
         ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes bytes(static_cast<size_t>(size));
+    if (file.Read(bytes.data(), bytes.size()) != size) {
+        ADD_FAILURE() << "short read of " << path;
+        bytes.clear();
+    }
+    return bytes;
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
