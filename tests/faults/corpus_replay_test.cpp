@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/whole_file.h"
+#include "tests/support/test_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -20,7 +20,7 @@ TEST(CorpusReplay, EveryKeptInputRunsCleanly) {
     ASSERT_FALSE(inputs.empty()) << "no corpus in " << FUZZ_CORPUS_DIR;
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
-        const Bytes bytes = ReadWholeFile(input);
+        const Bytes bytes = ReadBytes(input);
         // A property that does not hold aborts the run, so the file named last is the one.
         EXPECT_EQ(0, LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
     }

@@ -15,7 +15,6 @@
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/faults/recording_view.h"
-#include "tests/faults/whole_file.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -141,7 +140,7 @@ protected:
         if (m_bStartsReadOnly && !claimsChange) {
             EXPECT_FALSE(IsWritable(m_path)) << where << ": read-only bit lost";
         }
-        const Bytes now = ReadWholeFile(m_path);
+        const Bytes now = ReadBytes(m_path);
         // A file left as it was keeps its last-write time too, journal restores included.
         if (!claimsChange) {
             EXPECT_TRUE(fs::last_write_time(m_path) == m_startTime) << where << ": time changed";
@@ -215,12 +214,12 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
 
     const JobResult sealed = Run(Direction::Encrypt);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, sealed.success);
-    const Bytes encrypted = ReadWholeFile(m_path);
+    const Bytes encrypted = ReadBytes(m_path);
     ASSERT_NE(plain, encrypted);
     EXPECT_EQ(sizeTimes, fs::last_write_time(m_path));
     const JobResult opened = Run(Direction::Decrypt);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_DECRYPTED}, opened.success);
-    ASSERT_EQ(plain, ReadWholeFile(m_path)) << "the sealed form does not give the original back";
+    ASSERT_EQ(plain, ReadBytes(m_path)) << "the sealed form does not give the original back";
 
     Walk(Direction::Encrypt, plain, plain, encrypted);
     Walk(Direction::Decrypt, encrypted, encrypted, plain);
@@ -244,7 +243,7 @@ TEST_P(ReadOnlyWalk, EveryFaultLeavesAReadOnlyFileAsItWasOrEncrypted) {
     makeReadOnly();
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, Run(Direction::Encrypt).success);
     ASSERT_TRUE(IsWritable(m_path));
-    const Bytes encrypted = ReadWholeFile(m_path);
+    const Bytes encrypted = ReadBytes(m_path);
 
     m_bStartsReadOnly = true;
     Walk(Direction::Encrypt, plain, plain, encrypted, makeReadOnly);
@@ -278,7 +277,7 @@ TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
     const Bytes plain = TextBytes(static_cast<size_t>(form.size), 7);
     WriteBytes(m_path, plain);
     ASSERT_EQ(std::vector<std::string>{m_path + SUFFIX_ENCRYPTED}, Run(Direction::Encrypt).success);
-    const Bytes encrypted = ReadWholeFile(m_path);
+    const Bytes encrypted = ReadBytes(m_path);
 
     // Killed while encrypting; the user runs the encryption again.
     Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); });

@@ -14,9 +14,8 @@
 #include <thread>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/faults/whole_file.h"
-#include "tests/interrupt/tool_process.h"
 #include "tests/support/test_files.h"
+#include "tests/interrupt/tool_process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -107,7 +106,7 @@ protected:
     bool DecryptsToOriginal(const std::string& path, const Bytes& plain) {
         const std::string copy = m_check.File("copy");
         fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
-        const bool decrypted = Full("decrypt", copy) == 0 && ReadWholeFile(copy) == plain;
+        const bool decrypted = Full("decrypt", copy) == 0 && ReadBytes(copy) == plain;
         fs::remove(copy);
         return decrypted;
     }
@@ -140,7 +139,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
 
     long encryptMicros = 0, decryptMicros = 0;
     TimeRuns(m_path, encryptMicros, decryptMicros);
-    ASSERT_EQ(plain, ReadWholeFile(m_path));
+    ASSERT_EQ(plain, ReadBytes(m_path));
     std::uniform_int_distribution<long> encryptMoment(0, encryptMicros + encryptMicros / 10);
     std::uniform_int_distribution<long> decryptMoment(0, decryptMicros + decryptMicros / 10);
 
@@ -162,7 +161,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
             }
         }
         Settle();
-        const Bytes now = ReadWholeFile(m_path);
+        const Bytes now = ReadBytes(m_path);
         if (now == current) continue;
         ++changed;
         const bool whole = encrypted ? now == plain : DecryptsToOriginal(m_path, plain);
@@ -179,10 +178,10 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     if (encrypted) {
         ASSERT_EQ(0, Full("decrypt", m_path));
     }
-    EXPECT_EQ(plain, ReadWholeFile(m_path));
+    EXPECT_EQ(plain, ReadBytes(m_path));
     ASSERT_EQ(0, Full("encrypt", m_path));
     ASSERT_EQ(0, Full("decrypt", m_path));
-    EXPECT_EQ(plain, ReadWholeFile(m_path));
+    EXPECT_EQ(plain, ReadBytes(m_path));
     EXPECT_EQ(std::vector<std::string>{fs::path(m_path).filename().string()}, NamesIn(m_files.Path()))
         << "left beside the file";
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
@@ -244,7 +243,7 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
         }
         Settle();
         for (Item& item : items) {
-            const Bytes now = ReadWholeFile(item.path);
+            const Bytes now = ReadBytes(item.path);
             if (now == item.current) continue;
             ++changed;
             const bool whole = item.encrypted ? now == item.plain : DecryptsToOriginal(item.path, item.plain);
@@ -270,7 +269,7 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
         if (std::string(action) == "encrypt") {
             for (const Item& item : items) EXPECT_TRUE(DecryptsToOriginal(item.path, item.plain)) << item.path;
         } else {
-            for (const Item& item : items) EXPECT_EQ(item.plain, ReadWholeFile(item.path)) << item.path;
+            for (const Item& item : items) EXPECT_EQ(item.plain, ReadBytes(item.path)) << item.path;
         }
     }
     int leftovers = 0;

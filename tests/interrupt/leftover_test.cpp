@@ -7,7 +7,6 @@
 
 #include "jobs/crypt_jobs.h"
 #include "tests/faults/recording_view.h"
-#include "tests/faults/whole_file.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -39,8 +38,8 @@ TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
 
     jobs.BeginBatch();
     jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
-    EXPECT_EQ(first, ReadWholeFile(folder.File("a.txt")));
-    EXPECT_EQ(second, ReadWholeFile(folder.File("b.txt")));
+    EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
+    EXPECT_EQ(second, ReadBytes(folder.File("b.txt")));
 }
 
 }  // namespace

@@ -12,9 +12,8 @@
 #include "jobs/crypt_jobs.h"
 #include "res/resource.h"
 #include "tests/faults/recording_view.h"
-#include "tests/faults/whole_file.h"
-#include "tests/gui/gui_driver.h"
 #include "tests/support/test_files.h"
+#include "tests/gui/gui_driver.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ private:
 };
 
 void Patch(const std::string& path, int64_t offset, const Bytes& bytes) {
-    Bytes whole = ReadWholeFile(path);
+    Bytes whole = ReadBytes(path);
     std::copy(bytes.begin(), bytes.end(), whole.begin() + offset);
     WriteBytes(path, whole);
 }
@@ -175,7 +174,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     SetFileAttributesA(in("readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     const Lines encryptNames = {"empty.txt", "log.txt", "held.txt", "packed.bin", "good.txt", "readonly.txt"};
     std::vector<Bytes> before;
-    for (const std::string& name : encryptNames) before.push_back(ReadWholeFile(files.File(name)));
+    for (const std::string& name : encryptNames) before.push_back(ReadBytes(files.File(name)));
 
     CProgram program(home);
     ASSERT_TRUE(program.Ready());
@@ -192,7 +191,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     EXPECT_EQ(Sorted({in("empty.txt") + SUFFIX_EMPTY_FILE, in("log.txt") + SUFFIX_ALREADY_ENCRYPTED,
                       in("held.txt") + SUFFIX_NOT_WRITABLE, in("packed.bin") + SUFFIX_ENCRYPT_FAILED}),
               Sorted(program.Failures()));
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(before[i], ReadWholeFile(files.File(encryptNames[i]))) << encryptNames[i];
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(before[i], ReadBytes(files.File(encryptNames[i]))) << encryptNames[i];
     gui::SavePng(gui::Capture(program.Main()), "program-failures-encryption");
 
     // Decryption batch.
@@ -203,7 +202,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     SetFileAttributesA(in("ro-sealed.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     WriteBytes(in("damaged.txt"), TextBytes(2000, 7));
     sealer.Encrypt(in("damaged.txt"), PASSWORD);
-    const int64_t damagedAt = static_cast<int64_t>(ReadWholeFile(in("damaged.txt")).size()) - TAG_LENGTH - 1;
+    const int64_t damagedAt = static_cast<int64_t>(ReadBytes(in("damaged.txt")).size()) - TAG_LENGTH - 1;
     Patch(in("damaged.txt"), damagedAt, Bytes{0x5A});
     WriteBytes(in("held-sealed.txt"), TextBytes(2000, 8));
     sealer.Encrypt(in("held-sealed.txt"), PASSWORD);
@@ -217,7 +216,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     const Lines decryptNames = {"good.txt",    "wrong.txt",       "plain.txt",       "ro-sealed.txt",
                                 "damaged.txt", "held-sealed.txt", "large-wrong.dat", "zero-length.dat"};
     before.clear();
-    for (const std::string& name : decryptNames) before.push_back(ReadWholeFile(files.File(name)));
+    for (const std::string& name : decryptNames) before.push_back(ReadBytes(files.File(name)));
     {
         CHeldFile held(in("held-sealed.txt"));
         ASSERT_TRUE(held.IsHeld());
@@ -233,9 +232,9 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
                       in("held-sealed.txt") + SUFFIX_NOT_WRITABLE, in("large-wrong.dat") + SUFFIX_HEAD_WRONG_PASSWORD,
                       in("zero-length.dat") + SUFFIX_HEAD_DECRYPT_FAILED}),
               Sorted(program.Failures()));
-    EXPECT_EQ(TextBytes(9000, 3), ReadWholeFile(in("good.txt")));
+    EXPECT_EQ(TextBytes(9000, 3), ReadBytes(in("good.txt")));
     for (size_t i = 1; i < decryptNames.size(); ++i)
-        EXPECT_EQ(before[i], ReadWholeFile(files.File(decryptNames[i]))) << decryptNames[i];
+        EXPECT_EQ(before[i], ReadBytes(files.File(decryptNames[i]))) << decryptNames[i];
     gui::SavePng(gui::Capture(program.Main()), "program-failures-decryption");
 
     // A file nobody may even read stops an encryption batch at it, with the system's text.
@@ -259,7 +258,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     EXPECT_EQ(Lines{}, program.Successes());
     EXPECT_EQ(Lines{}, program.Failures());
     EXPECT_EQ(CLOSING_TEXT_DECRYPT, program.Status()) << "a stopped batch keeps the last status";
-    EXPECT_EQ(TextBytes(1000, 12), ReadWholeFile(in("after.txt"))) << "the rest of a stopped batch is skipped";
+    EXPECT_EQ(TextBytes(1000, 12), ReadBytes(in("after.txt"))) << "the rest of a stopped batch is skipped";
 
     EXPECT_TRUE(program.Running());
     Lines leftInHome = home.Names();
