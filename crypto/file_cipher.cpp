@@ -53,7 +53,8 @@ bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
 // The file beside the source that becomes it; removed unless it took the source's place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
+    TemporaryFile(std::string path, platform::Durability durability)
+        : m_path(std::move(path)), m_durability(durability) {}
     ~TemporaryFile() {
         m_file.Close();
         if (m_bCreated && !m_bKept) platform::RemoveFile(m_path);
@@ -63,12 +64,15 @@ public:
 
     bool Create() { return m_bCreated = m_file.Open(m_path, platform::OpenMode::Create); }
     platform::File& File() { return m_file; }
-    // Data on the disk and the handle closed, so the file can replace the source.
-    bool Finish() { return m_file.Flush() && m_file.Close(); }
-    bool ReplaceSource(const std::string& source) { return m_bKept = platform::RenameOver(m_path, source); }
+    // Data on the disk when it must be, and the handle closed, so the file can replace the source.
+    bool Finish() { return (m_durability == platform::Durability::Cached || m_file.Flush()) && m_file.Close(); }
+    bool ReplaceSource(const std::string& source) {
+        return m_bKept = platform::RenameOver(m_path, source, m_durability);
+    }
 
 private:
     std::string m_path;
+    platform::Durability m_durability;
     platform::File m_file;
     bool m_bCreated = false;
     bool m_bKept = false;
@@ -141,7 +145,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     header[PAD_UNITS_OFFSET] = static_cast<uint8_t>(pad % 10);
     std::memcpy(header + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC);
 
-    TemporaryFile temp(path + TEMP_SUFFIX);
+    TemporaryFile temp(path + TEMP_SUFFIX, m_durability);
     if (!temp.Create()) return FC_DEST_ERROR;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
     const int sealed = SealBody(source, length, temp.File(), password);
@@ -196,7 +200,7 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    TemporaryFile temp(path + TEMP_SUFFIX);
+    TemporaryFile temp(path + TEMP_SUFFIX, m_durability);
     if (!temp.Create()) return FC_DEST_ERROR;
     const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
     if (unsealed != FC_OK) return unsealed;

@@ -6,6 +6,7 @@
 
 #include "crypto/block_cipher.h"
 #include "crypto/password_digest.h"
+#include "platform/fs.h"
 
 namespace platform {
 class File;
@@ -38,6 +39,9 @@ public:
 
     // Sizes outside 1 .. 65536 KiB are ignored.
     void SetChunkSizeKB(int kb);
+    // OnDisk (the default): a finished file is on the disk before it replaces the source.
+    // Cached suits a working copy that its job makes again after any interruption.
+    void SetDurability(platform::Durability durability) { m_durability = durability; }
     // A plain file whose length is a non-zero multiple of the chunk size and whose last
     // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
     // A read-only source is refused with FC_REPLACE_ERROR after the header checks and before any
@@ -63,6 +67,7 @@ private:
     int64_t RunBytes(int64_t length) const;
 
     int m_nChunkSize;
+    platform::Durability m_durability = platform::Durability::OnDisk;
     CPasswordDigest m_digest;
     int m_padTens = 0;   // pad digits of the last header probed
     int m_padUnits = 0;

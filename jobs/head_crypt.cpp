@@ -41,8 +41,9 @@ bool CompressHead(IJobView& view, const std::string& gzPath, const Buffer& head)
     return gz.Close();
 }
 
-// Reads the sealed head back; false (with its message when it is too long) unless it fits.
-bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& sealed, uint32_t& sealedLength) {
+// Reads the sealed head back into the front of the new head; false (with its message
+// when it is too long) unless it fits.
+bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& head, uint32_t& sealedLength) {
     platform::File file;
     if (!file.Open(path, platform::OpenMode::Read)) return false;
     const int64_t length = file.Size();
@@ -50,7 +51,7 @@ bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& sealed, uin
         view.ShowMessage(MSG_HEAD_TOO_LARGE);
         return false;
     }
-    if (length <= 0 || file.Read(sealed.data(), static_cast<size_t>(length)) != length) return false;
+    if (length <= 0 || file.Read(head.data(), static_cast<size_t>(length)) != length) return false;
     sealedLength = static_cast<uint32_t>(length);
     return true;
 }
@@ -70,13 +71,11 @@ bool DecompressHead(IJobView& view, const std::string& gzPath, std::unique_ptr<u
     return read && closed && length == static_cast<size_t>(HEAD_SIZE);
 }
 
-Buffer BuildEncryptedHead(const Buffer& sealed, uint32_t sealedLength, const std::string& tag) {
-    Buffer head(HEAD_SIZE, 0);
-    std::memcpy(head.data(), sealed.data(), SEALED_HEAD_MAX);
+// The zero padding, marker, sealed length and tag after a sealed head already in place.
+void CompleteEncryptedHead(Buffer& head, uint32_t sealedLength, const std::string& tag) {
     std::memcpy(head.data() + HEAD_MARKER_OFFSET, HEAD_MARKER, sizeof HEAD_MARKER - 1);
     PutLe32(head.data() + HEAD_LENGTH_OFFSET, sealedLength);
     std::memcpy(head.data() + HEAD_TAG_OFFSET, tag.data(), TAG_LENGTH);
-    return head;
 }
 
 }  // namespace
@@ -102,10 +101,10 @@ bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPa
     const std::string gzPath = temps.Add(TempPath(TEMP_GZIP_NAME));
     if (!CompressHead(m_view, gzPath, original)) return false;
     if (SealFile(gzPath, password, true) != FC_OK) return false;
-    Buffer sealed(SEALED_HEAD_MAX, 0);
+    Buffer head(HEAD_SIZE, 0);
     uint32_t sealedLength = 0;
-    if (!ReadSealedHead(m_view, gzPath, sealed, sealedLength)) return false;
-    const Buffer head = BuildEncryptedHead(sealed, sealedLength, PasswordTag(password));
+    if (!ReadSealedHead(m_view, gzPath, head, sealedLength)) return false;
+    CompleteEncryptedHead(head, sealedLength, PasswordTag(password));
     RemoveIfExists(gzPath);
 
     const bool wasReadOnly = platform::IsReadOnly(path);

@@ -76,7 +76,9 @@ bool CHeadJournal::Remove() { return RemoveIfExists(m_path); }
 bool CHeadJournal::Write(const std::string& filePath, const uint8_t* head, size_t headLength,
                          const platform::FileTimes& times) {
     if (filePath.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES) return false;
-    std::vector<uint8_t> bytes(JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(sizeof JOURNAL_MAGIC + 4 + filePath.size() + 4 + headLength + TIMES_SIZE + DIGEST_SIZE);
+    bytes.insert(bytes.end(), JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
     AppendLe32(bytes, static_cast<uint32_t>(filePath.size()));
     bytes.insert(bytes.end(), filePath.begin(), filePath.end());
     AppendLe32(bytes, static_cast<uint32_t>(headLength));

@@ -3,6 +3,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
 #include "jobs/temp_files.h"
+#include "platform/fs.h"
 #include "platform/system.h"
 
 int CCryptJobs::SealFile(const std::string& path, const std::string& givenPassword, bool isTemporary) {
@@ -17,6 +18,8 @@ int CCryptJobs::SealFile(const std::string& path, const std::string& givenPasswo
     SetSignatureDigits(m_strSignatureText);
 
     CJobCipher cipher;
+    // A temporary file is made again by its job after any interruption: the disk need not hold it.
+    if (isTemporary) cipher.SetDurability(platform::Durability::Cached);
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
@@ -54,6 +57,7 @@ int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& cop
     // Never unseal a stale copy that a failed copy left in place.
     if (!platform::CopyFileOver(sourcePath, copyPath)) return FC_DEST_ERROR;
     SetSignatureDigits(signature);
+    cipher.SetDurability(platform::Durability::Cached);
     const int code = cipher.DecryptFile(copyPath, password, m_signatureDigits);
     if (code != FC_OK) RemoveIfExists(copyPath + ENGINE_TEMP_SUFFIX);
     return code;

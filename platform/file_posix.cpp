@@ -148,7 +148,8 @@ bool File::Truncate(int64_t length) {
 
 bool File::Flush() {
     if (detail::Refused(faults::Op::Flush)) return false;
-    return ::fsync(m_fd) == 0;
+    // Data and length are what a reader needs; the times are written back by the jobs anyway.
+    return ::fdatasync(m_fd) == 0;
 }
 
 bool File::Close() {

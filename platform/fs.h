@@ -16,8 +16,13 @@ bool IsFolder(const std::string& path);
 int64_t FileLength(const std::string& path);
 
 bool RemoveFile(const std::string& path);
+
+// Whether a step returns only once the disk holds its result. A working copy that its
+// job makes again after any interruption can stay in the cache.
+enum class Durability { OnDisk, Cached };
 // Replaces `to` by `from` in one step: either name holds a whole file at every instant.
-bool RenameOver(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to, Durability durability = Durability::OnDisk);
+// A working copy: it stays in the cache, as the system's own copy leaves it.
 bool CopyFileOver(const std::string& from, const std::string& to);
 
 bool IsReadOnly(const std::string& path);

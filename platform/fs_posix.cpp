@@ -147,10 +147,10 @@ bool RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool RenameOver(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    SyncFolder(FolderOf(to));
+    if (durability == Durability::OnDisk) SyncFolder(FolderOf(to));
     return true;
 }
 
@@ -175,7 +175,6 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
     }
     if (::ftruncate(target.Get(), 0) != 0) return false;
     if (!CopyContents(source.Get(), target.Get())) return false;
-    if (::fsync(target.Get()) != 0) return false;
     // The copy takes the source's permissions, read-only included, as a copy does on Windows.
     if (::fchmod(target.Get(), info.st_mode & 07777) != 0) return false;
     return target.Close();

@@ -102,9 +102,10 @@ bool RemoveFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
 
-bool RenameOver(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const DWORD throughToDisk = durability == Durability::OnDisk ? MOVEFILE_WRITE_THROUGH : 0;
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {

@@ -164,6 +164,20 @@ TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
     EXPECT_EQ(ReadBytes(path), plain);
 }
 
+// Only what a crash must find waits for the disk: the journal, then the head. The
+// temporary gzip files are made again by the next job, so they stay in the cache.
+TEST_F(HeadTest, OnlyTheJournalAndTheHeadAreFlushed) {
+    using platform::faults::Op;
+    for (bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        platform::faults::Arm(Op::Flush, 0);
+        ASSERT_TRUE(encrypt ? jobs.HeadEncrypt(path, TEST_PASSWORD) : jobs.HeadDecrypt(path, TEST_PASSWORD));
+        EXPECT_EQ(platform::faults::Calls(Op::Flush), 2);
+        platform::faults::Disarm();
+    }
+    EXPECT_EQ(ReadBytes(path), plain);
+}
+
 // Every platform call of a head job fails in turn: the file is the old one or a sound new one.
 TEST_F(HeadTest, FailureAtAnyCallLeavesTheOldHeadOrTheNewOne) {
     using platform::faults::Op;
