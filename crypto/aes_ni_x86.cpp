@@ -30,7 +30,8 @@ AESNI_INLINE void LoadSchedule(const uint8_t* keys, int rounds, Schedule& s) {
 }
 
 // One block per lane per step: the lanes are independent chains, so their rounds overlap.
-template <int LANES>
+// ROUNDS 0: the schedule's own count, looped; otherwise unrolled at compile time.
+template <int LANES, int ROUNDS>
 AESNI_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t* const* inputs,
                                uint8_t* const* outputs, size_t blocks) {
     __m128i chain[LANES];
@@ -41,12 +42,14 @@ AESNI_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t*
         __m128i x[LANES];
 #pragma GCC unroll 8
         for (int l = 0; l < LANES; ++l) x[l] = _mm_xor_si128(_mm_xor_si128(Load(inputs[l] + offset), chain[l]), s.key[0]);
-        for (int r = 1; r < s.rounds; ++r) {
+        const int rounds = ROUNDS ? ROUNDS : s.rounds;
+#pragma GCC unroll 14
+        for (int r = 1; r < rounds; ++r) {
             const __m128i k = s.key[r];
 #pragma GCC unroll 8
             for (int l = 0; l < LANES; ++l) x[l] = _mm_aesenc_si128(x[l], k);
         }
-        const __m128i last = s.key[s.rounds];
+        const __m128i last = s.key[rounds];
 #pragma GCC unroll 8
         for (int l = 0; l < LANES; ++l) {
             chain[l] = _mm_aesenclast_si128(x[l], last);
@@ -59,6 +62,50 @@ AESNI_INLINE __m128i DecryptOne(const Schedule& s, __m128i block) {
     block = _mm_xor_si128(block, s.key[0]);
     for (int r = 1; r < s.rounds; ++r) block = _mm_aesdec_si128(block, s.key[r]);
     return _mm_aesdeclast_si128(block, s.key[s.rounds]);
+}
+
+// AES-256, the key size of every stored file, runs unrolled.
+template <int LANES>
+AESNI_INLINE void EncryptLanesOfSchedule(const Schedule& s, __m128i vector, const uint8_t* const* inputs,
+                                      uint8_t* const* outputs, size_t blocks) {
+    if (s.rounds == MAX_ROUNDS)
+        EncryptLanes<LANES, MAX_ROUNDS>(s, vector, inputs, outputs, blocks);
+    else
+        EncryptLanes<LANES, 0>(s, vector, inputs, outputs, blocks);
+}
+
+// ROUNDS as for EncryptLanes.
+template <int ROUNDS>
+AESNI_INLINE void DecryptBlocks(const Schedule& s, __m128i previous, const uint8_t* input, uint8_t* output,
+                                size_t blocks) {
+    const int rounds = ROUNDS ? ROUNDS : s.rounds;
+    size_t b = 0;
+    for (; b + PIPELINE <= blocks; b += PIPELINE) {
+        const uint8_t* in = input + 16 * b;
+        uint8_t* out = output + 16 * b;
+        __m128i x[PIPELINE];
+#pragma GCC unroll 8
+        for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_xor_si128(Load(in + 16 * i), s.key[0]);
+#pragma GCC unroll 14
+        for (int r = 1; r < rounds; ++r) {
+            const __m128i k = s.key[r];
+#pragma GCC unroll 8
+            for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_aesdec_si128(x[i], k);
+        }
+        const __m128i last = s.key[rounds];
+        const __m128i nextPrevious = Load(in + 16 * (PIPELINE - 1));
+        // From the top down, so each ciphertext block is read before its place is written.
+#pragma GCC unroll 8
+        for (int i = PIPELINE - 1; i > 0; --i)
+            Store(out + 16 * i, _mm_xor_si128(_mm_aesdeclast_si128(x[i], last), Load(in + 16 * (i - 1))));
+        Store(out, _mm_xor_si128(_mm_aesdeclast_si128(x[0], last), previous));
+        previous = nextPrevious;
+    }
+    for (; b < blocks; ++b) {
+        const __m128i cipherText = Load(input + 16 * b);
+        Store(output + 16 * b, _mm_xor_si128(DecryptOne(s, cipherText), previous));
+        previous = cipherText;
+    }
 }
 
 }  // namespace
@@ -75,14 +122,14 @@ AESNI_ENTRY void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t*
     LoadSchedule(keys, rounds, s);
     const __m128i iv = Load(vector);
     switch (lanes) {
-        case 1: EncryptLanes<1>(s, iv, inputs, outputs, blocks); break;
-        case 2: EncryptLanes<2>(s, iv, inputs, outputs, blocks); break;
-        case 3: EncryptLanes<3>(s, iv, inputs, outputs, blocks); break;
-        case 4: EncryptLanes<4>(s, iv, inputs, outputs, blocks); break;
-        case 5: EncryptLanes<5>(s, iv, inputs, outputs, blocks); break;
-        case 6: EncryptLanes<6>(s, iv, inputs, outputs, blocks); break;
-        case 7: EncryptLanes<7>(s, iv, inputs, outputs, blocks); break;
-        case 8: EncryptLanes<8>(s, iv, inputs, outputs, blocks); break;
+        case 1: EncryptLanesOfSchedule<1>(s, iv, inputs, outputs, blocks); break;
+        case 2: EncryptLanesOfSchedule<2>(s, iv, inputs, outputs, blocks); break;
+        case 3: EncryptLanesOfSchedule<3>(s, iv, inputs, outputs, blocks); break;
+        case 4: EncryptLanesOfSchedule<4>(s, iv, inputs, outputs, blocks); break;
+        case 5: EncryptLanesOfSchedule<5>(s, iv, inputs, outputs, blocks); break;
+        case 6: EncryptLanesOfSchedule<6>(s, iv, inputs, outputs, blocks); break;
+        case 7: EncryptLanesOfSchedule<7>(s, iv, inputs, outputs, blocks); break;
+        case 8: EncryptLanesOfSchedule<8>(s, iv, inputs, outputs, blocks); break;
         default: break;
     }
 }
@@ -91,33 +138,10 @@ AESNI_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vect
                             uint8_t* output, size_t blocks) {
     Schedule s;
     LoadSchedule(keys, rounds, s);
-    __m128i previous = Load(vector);
-    size_t b = 0;
-    for (; b + PIPELINE <= blocks; b += PIPELINE) {
-        const uint8_t* in = input + 16 * b;
-        uint8_t* out = output + 16 * b;
-        __m128i x[PIPELINE];
-#pragma GCC unroll 8
-        for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_xor_si128(Load(in + 16 * i), s.key[0]);
-        for (int r = 1; r < s.rounds; ++r) {
-            const __m128i k = s.key[r];
-#pragma GCC unroll 8
-            for (int i = 0; i < PIPELINE; ++i) x[i] = _mm_aesdec_si128(x[i], k);
-        }
-        const __m128i last = s.key[s.rounds];
-        const __m128i nextPrevious = Load(in + 16 * (PIPELINE - 1));
-        // From the top down, so each ciphertext block is read before its place is written.
-#pragma GCC unroll 8
-        for (int i = PIPELINE - 1; i > 0; --i)
-            Store(out + 16 * i, _mm_xor_si128(_mm_aesdeclast_si128(x[i], last), Load(in + 16 * (i - 1))));
-        Store(out, _mm_xor_si128(_mm_aesdeclast_si128(x[0], last), previous));
-        previous = nextPrevious;
-    }
-    for (; b < blocks; ++b) {
-        const __m128i cipherText = Load(input + 16 * b);
-        Store(output + 16 * b, _mm_xor_si128(DecryptOne(s, cipherText), previous));
-        previous = cipherText;
-    }
+    if (rounds == MAX_ROUNDS)
+        DecryptBlocks<MAX_ROUNDS>(s, Load(vector), input, output, blocks);
+    else
+        DecryptBlocks<0>(s, Load(vector), input, output, blocks);
 }
 
 }  // namespace aesni

@@ -34,7 +34,8 @@ VAES_INLINE void LoadSchedule(const uint8_t* keys, int rounds, Schedule& s) {
 }
 
 // Lanes 2p and 2p + 1 share pair p; an odd last lane runs in both halves and keeps the low one.
-template <int LANES>
+// ROUNDS 0: the schedule's own count, looped; otherwise unrolled at compile time.
+template <int LANES, int ROUNDS>
 VAES_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t* const* inputs,
                               uint8_t* const* outputs, size_t blocks) {
     const int PAIRS = (LANES + 1) / 2;
@@ -54,12 +55,14 @@ VAES_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t* 
         for (int p = 0; p < PAIRS; ++p)
             x[p] = _mm256_xor_si256(_mm256_xor_si256(LoadPair(in[2 * p] + offset, in[2 * p + 1] + offset), chain[p]),
                                     s.key[0]);
-        for (int r = 1; r < s.rounds; ++r) {
+        const int rounds = ROUNDS ? ROUNDS : s.rounds;
+#pragma GCC unroll 14
+        for (int r = 1; r < rounds; ++r) {
             const __m256i k = s.key[r];
 #pragma GCC unroll 8
             for (int p = 0; p < PAIRS; ++p) x[p] = _mm256_aesenc_epi128(x[p], k);
         }
-        const __m256i last = s.key[s.rounds];
+        const __m256i last = s.key[rounds];
 #pragma GCC unroll 8
         for (int p = 0; p < PAIRS; ++p) {
             chain[p] = _mm256_aesenclast_epi128(x[p], last);
@@ -69,39 +72,22 @@ VAES_INLINE void EncryptLanes(const Schedule& s, __m128i vector, const uint8_t* 
     }
 }
 
-}  // namespace
-
-VAES_ENTRY void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* const* inputs,
-                                uint8_t* const* outputs, int lanes, size_t blocks) {
-    Schedule s;
-    LoadSchedule(keys, rounds, s);
-    const __m128i iv = Load(vector);
-    switch (lanes) {
-        case 1: EncryptLanes<1>(s, iv, inputs, outputs, blocks); break;
-        case 2: EncryptLanes<2>(s, iv, inputs, outputs, blocks); break;
-        case 3: EncryptLanes<3>(s, iv, inputs, outputs, blocks); break;
-        case 4: EncryptLanes<4>(s, iv, inputs, outputs, blocks); break;
-        case 5: EncryptLanes<5>(s, iv, inputs, outputs, blocks); break;
-        case 6: EncryptLanes<6>(s, iv, inputs, outputs, blocks); break;
-        case 7: EncryptLanes<7>(s, iv, inputs, outputs, blocks); break;
-        case 8: EncryptLanes<8>(s, iv, inputs, outputs, blocks); break;
-        case 9: EncryptLanes<9>(s, iv, inputs, outputs, blocks); break;
-        case 10: EncryptLanes<10>(s, iv, inputs, outputs, blocks); break;
-        case 11: EncryptLanes<11>(s, iv, inputs, outputs, blocks); break;
-        case 12: EncryptLanes<12>(s, iv, inputs, outputs, blocks); break;
-        case 13: EncryptLanes<13>(s, iv, inputs, outputs, blocks); break;
-        case 14: EncryptLanes<14>(s, iv, inputs, outputs, blocks); break;
-        case 15: EncryptLanes<15>(s, iv, inputs, outputs, blocks); break;
-        case 16: EncryptLanes<16>(s, iv, inputs, outputs, blocks); break;
-        default: break;
-    }
+// AES-256, the key size of every stored file, runs unrolled.
+template <int LANES>
+VAES_INLINE void EncryptLanesOfSchedule(const Schedule& s, __m128i vector, const uint8_t* const* inputs,
+                                      uint8_t* const* outputs, size_t blocks) {
+    if (s.rounds == MAX_ROUNDS)
+        EncryptLanes<LANES, MAX_ROUNDS>(s, vector, inputs, outputs, blocks);
+    else
+        EncryptLanes<LANES, 0>(s, vector, inputs, outputs, blocks);
 }
 
-VAES_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* input,
-                           uint8_t* output, size_t blocks) {
-    Schedule s;
-    LoadSchedule(keys, rounds, s);
-    __m128i previous = Load(vector);
+// Whole pipelines of blocks, ROUNDS as for EncryptLanes; returns the blocks done and
+// leaves in `previous` the ciphertext block before the rest.
+template <int ROUNDS>
+VAES_INLINE size_t DecryptPipelined(const Schedule& s, __m128i& previous, const uint8_t* input, uint8_t* output,
+                                    size_t blocks) {
+    const int rounds = ROUNDS ? ROUNDS : s.rounds;
     const size_t step = 2 * PIPELINE_PAIRS;
     size_t b = 0;
     for (; b + step <= blocks; b += step) {
@@ -111,12 +97,13 @@ VAES_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vecto
 #pragma GCC unroll 8
         for (int p = 0; p < PIPELINE_PAIRS; ++p)
             x[p] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * p)), s.key[0]);
-        for (int r = 1; r < s.rounds; ++r) {
+#pragma GCC unroll 14
+        for (int r = 1; r < rounds; ++r) {
             const __m256i k = s.key[r];
 #pragma GCC unroll 8
             for (int p = 0; p < PIPELINE_PAIRS; ++p) x[p] = _mm256_aesdec_epi128(x[p], k);
         }
-        const __m256i last = s.key[s.rounds];
+        const __m256i last = s.key[rounds];
         const __m256i firstChain = _mm256_inserti128_si256(_mm256_castsi128_si256(previous), Load(in), 1);
         const __m128i nextPrevious = Load(in + 16 * (step - 1));
         // From the top down, so each ciphertext block is read before its place is written.
@@ -129,10 +116,48 @@ VAES_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vecto
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_xor_si256(_mm256_aesdeclast_epi128(x[0], last), firstChain));
         previous = nextPrevious;
     }
-    if (b < blocks) {
+    return b;
+}
+
+}  // namespace
+
+VAES_ENTRY void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* const* inputs,
+                                uint8_t* const* outputs, int lanes, size_t blocks) {
+    Schedule s;
+    LoadSchedule(keys, rounds, s);
+    const __m128i iv = Load(vector);
+    switch (lanes) {
+        case 1: EncryptLanesOfSchedule<1>(s, iv, inputs, outputs, blocks); break;
+        case 2: EncryptLanesOfSchedule<2>(s, iv, inputs, outputs, blocks); break;
+        case 3: EncryptLanesOfSchedule<3>(s, iv, inputs, outputs, blocks); break;
+        case 4: EncryptLanesOfSchedule<4>(s, iv, inputs, outputs, blocks); break;
+        case 5: EncryptLanesOfSchedule<5>(s, iv, inputs, outputs, blocks); break;
+        case 6: EncryptLanesOfSchedule<6>(s, iv, inputs, outputs, blocks); break;
+        case 7: EncryptLanesOfSchedule<7>(s, iv, inputs, outputs, blocks); break;
+        case 8: EncryptLanesOfSchedule<8>(s, iv, inputs, outputs, blocks); break;
+        case 9: EncryptLanesOfSchedule<9>(s, iv, inputs, outputs, blocks); break;
+        case 10: EncryptLanesOfSchedule<10>(s, iv, inputs, outputs, blocks); break;
+        case 11: EncryptLanesOfSchedule<11>(s, iv, inputs, outputs, blocks); break;
+        case 12: EncryptLanesOfSchedule<12>(s, iv, inputs, outputs, blocks); break;
+        case 13: EncryptLanesOfSchedule<13>(s, iv, inputs, outputs, blocks); break;
+        case 14: EncryptLanesOfSchedule<14>(s, iv, inputs, outputs, blocks); break;
+        case 15: EncryptLanesOfSchedule<15>(s, iv, inputs, outputs, blocks); break;
+        case 16: EncryptLanesOfSchedule<16>(s, iv, inputs, outputs, blocks); break;
+        default: break;
+    }
+}
+
+VAES_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* input,
+                           uint8_t* output, size_t blocks) {
+    Schedule s;
+    LoadSchedule(keys, rounds, s);
+    __m128i previous = Load(vector);
+    const size_t done = rounds == MAX_ROUNDS ? DecryptPipelined<MAX_ROUNDS>(s, previous, input, output, blocks)
+                                             : DecryptPipelined<0>(s, previous, input, output, blocks);
+    if (done < blocks) {
         uint8_t chain[16];
         Store(chain, previous);
-        aesni::DecryptCbc(keys, rounds, chain, input + 16 * b, output + 16 * b, blocks - b);
+        aesni::DecryptCbc(keys, rounds, chain, input + 16 * done, output + 16 * done, blocks - done);
     }
 }
 

@@ -26,16 +26,17 @@ class ChunkCipherTest : public ::testing::Test {
 protected:
     void TearDown() override { LimitAesImplementation(AES_VAES); }
 
-    static CChunkCipher Keyed(AesImplementation wanted, int direction, int chunk) {
+    static CChunkCipher Keyed(AesImplementation wanted, int direction, int chunk, int keyCode = CIPHER_KEY_256) {
         LimitAesImplementation(wanted);
         CChunkCipher cipher(chunk);
-        EXPECT_EQ(cipher.Init(direction, KEY, CIPHER_KEY_256), CIPHER_OK);
+        EXPECT_EQ(cipher.Init(direction, KEY, keyCode), CIPHER_OK);
         EXPECT_EQ(cipher.Implementation(), wanted);
         return cipher;
     }
 
-    static Bytes Seal(AesImplementation implementation, const Bytes& plain, int chunk = CHUNK) {
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_ENCRYPT, chunk);
+    static Bytes Seal(AesImplementation implementation, const Bytes& plain, int chunk = CHUNK,
+                      int keyCode = CIPHER_KEY_256) {
+        const CChunkCipher cipher = Keyed(implementation, CIPHER_ENCRYPT, chunk, keyCode);
         Bytes sealed(plain.size() + 16, 0xEE);
         const int64_t count = cipher.Seal(plain.data(), static_cast<int64_t>(plain.size()), sealed.data());
         EXPECT_GE(count, 0);
@@ -43,25 +44,26 @@ protected:
         return sealed;
     }
 
-    static Bytes Unseal(AesImplementation implementation, const Bytes& body, int chunk = CHUNK) {
-        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT, chunk);
+    static Bytes Unseal(AesImplementation implementation, const Bytes& body, int chunk = CHUNK,
+                        int keyCode = CIPHER_KEY_256) {
+        const CChunkCipher cipher = Keyed(implementation, CIPHER_DECRYPT, chunk, keyCode);
         Bytes plain(body.size(), 0xEE);
         EXPECT_EQ(cipher.Unseal(body.data(), static_cast<int64_t>(body.size()), plain.data()), CIPHER_OK);
         return plain;
     }
 
     // Seals with the tables, checks the length rule, then wants the same bytes both ways from each fast path.
-    static void ExpectSameAsTables(const Bytes& plain, int chunk) {
-        const Bytes sealed = Seal(AES_TABLE, plain, chunk);
+    static void ExpectSameAsTables(const Bytes& plain, int chunk, int keyCode = CIPHER_KEY_256) {
+        const Bytes sealed = Seal(AES_TABLE, plain, chunk, keyCode);
         const int64_t length = static_cast<int64_t>(plain.size());
         const int64_t tail = length % chunk;
         ASSERT_EQ(static_cast<int64_t>(sealed.size()), length - tail + (tail == 0 ? 0 : 16 * (tail / 16 + 1)));
-        const Bytes restored = Unseal(AES_TABLE, sealed, chunk);
+        const Bytes restored = Unseal(AES_TABLE, sealed, chunk, keyCode);
         ASSERT_EQ(Bytes(restored.begin(), restored.begin() + length), plain);
         for (AesImplementation fast : FastPaths()) {
             SCOPED_TRACE(AesImplementationName(fast));
-            ASSERT_EQ(Seal(fast, plain, chunk), sealed);
-            ASSERT_EQ(Unseal(fast, sealed, chunk), restored);
+            ASSERT_EQ(Seal(fast, plain, chunk, keyCode), sealed);
+            ASSERT_EQ(Unseal(fast, sealed, chunk, keyCode), restored);
         }
     }
 };
@@ -87,6 +89,17 @@ TEST_F(ChunkCipherTest, EveryLaneCountMatchesTheTables) {
         for (int extra : {0, 40}) {
             SCOPED_TRACE(std::to_string(chunks) + " chunks + " + std::to_string(extra));
             ExpectSameAsTables(RandomBytes(static_cast<size_t>(chunks * small + extra), chunks), small);
+        }
+    }
+}
+
+// Stored files use 256-bit keys only; the shorter keys take the kernels' other round counts.
+TEST_F(ChunkCipherTest, ShorterKeysMatchTheTablesToo) {
+    if (FastPaths().empty()) GTEST_SKIP() << "this processor has no AES-NI";
+    for (int keyCode : {CIPHER_KEY_128, CIPHER_KEY_192}) {
+        for (int64_t length : {int64_t{16}, int64_t{CHUNK + 1}, int64_t{17 * CHUNK - 100}}) {
+            SCOPED_TRACE("key code " + std::to_string(keyCode) + ", length " + std::to_string(length));
+            ExpectSameAsTables(RandomBytes(static_cast<size_t>(length), static_cast<uint32_t>(length)), CHUNK, keyCode);
         }
     }
 }
