@@ -1,21 +1,20 @@
 #include "jobs/head_journal.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "crypto/password_digest.h"
+#include "gz/crc32.h"
 #include "jobs/le_bytes.h"
 #include "jobs/temp_files.h"
 #include "platform/file.h"
 
 namespace {
 
-// Layout: magic, path length, path, head length, head, times valid, three times, MD5 of all before.
-const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '1'};
+// Layout: magic, path length, path, head length, head, times valid, three times, CRC-32 of all before.
+const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '2'};
 const size_t MAX_PATH_BYTES = 32768;
 const size_t MAX_HEAD_BYTES = 768000;
-const size_t DIGEST_SIZE = 16;
+const size_t CHECK_SIZE = 4;
 const size_t TIMES_SIZE = 1 + 3 * 8;
 
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -76,24 +75,25 @@ bool CHeadJournal::Remove() { return RemoveIfExists(m_path); }
 bool CHeadJournal::Write(const std::string& filePath, const uint8_t* head, size_t headLength,
                          const platform::FileTimes& times) {
     if (filePath.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES) return false;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(sizeof JOURNAL_MAGIC + 4 + filePath.size() + 4 + headLength + TIMES_SIZE + DIGEST_SIZE);
-    bytes.insert(bytes.end(), JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
-    AppendLe32(bytes, static_cast<uint32_t>(filePath.size()));
-    bytes.insert(bytes.end(), filePath.begin(), filePath.end());
-    AppendLe32(bytes, static_cast<uint32_t>(headLength));
-    bytes.insert(bytes.end(), head, head + headLength);
-    bytes.push_back(times.valid ? 1 : 0);
-    AppendLe64(bytes, times.creation);
-    AppendLe64(bytes, times.lastAccess);
-    AppendLe64(bytes, times.lastWrite);
-    uint8_t digest[DIGEST_SIZE];
-    CPasswordDigest::Md5(bytes.data(), bytes.size(), digest);
-    bytes.insert(bytes.end(), digest, digest + DIGEST_SIZE);
+    // The head goes to the file from the caller's buffer: only the small fields around it are built here.
+    std::vector<uint8_t> front(JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
+    AppendLe32(front, static_cast<uint32_t>(filePath.size()));
+    front.insert(front.end(), filePath.begin(), filePath.end());
+    AppendLe32(front, static_cast<uint32_t>(headLength));
+    std::vector<uint8_t> back;
+    back.push_back(times.valid ? 1 : 0);
+    AppendLe64(back, times.creation);
+    AppendLe64(back, times.lastAccess);
+    AppendLe64(back, times.lastWrite);
+    uint32_t check = Crc32(0, front.data(), front.size());
+    check = Crc32(check, head, headLength);
+    check = Crc32(check, back.data(), back.size());
+    AppendLe32(back, check);
 
     platform::File file;
     if (file.Open(m_path, platform::OpenMode::Create)) {
-        const bool written = file.Write(bytes.data(), bytes.size()) && file.Flush();
+        const bool written = file.Write(front.data(), front.size()) && file.Write(head, headLength) &&
+                             file.Write(back.data(), back.size()) && file.Flush();
         if (file.Close() && written) return true;
     }
     Remove();
@@ -105,8 +105,8 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     if (!file.Open(m_path, platform::OpenMode::Read)) return READ_FAILED;
     const int64_t size = file.Size();
     if (size < 0) return READ_FAILED;
-    const int64_t largest = sizeof JOURNAL_MAGIC + 4 + MAX_PATH_BYTES + 4 + MAX_HEAD_BYTES + TIMES_SIZE + DIGEST_SIZE;
-    if (size < static_cast<int64_t>(DIGEST_SIZE) || size > largest) return READ_TORN;
+    const int64_t largest = sizeof JOURNAL_MAGIC + 4 + MAX_PATH_BYTES + 4 + MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
+    if (size < static_cast<int64_t>(CHECK_SIZE) || size > largest) return READ_TORN;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (file.Read(bytes.data(), bytes.size()) != size) return READ_FAILED;
     file.Close();
@@ -114,10 +114,8 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
 }
 
 bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
-    const size_t bodySize = bytes.size() - DIGEST_SIZE;
-    uint8_t digest[DIGEST_SIZE];
-    CPasswordDigest::Md5(bytes.data(), bodySize, digest);
-    if (std::memcmp(digest, bytes.data() + bodySize, DIGEST_SIZE) != 0) return false;
+    const size_t bodySize = bytes.size() - CHECK_SIZE;
+    if (Crc32(0, bytes.data(), bodySize) != GetLe32(bytes.data() + bodySize)) return false;
 
     CFieldReader reader(bytes.data(), bodySize);
     const uint8_t* magic = reader.Take(sizeof JOURNAL_MAGIC);
