@@ -68,7 +68,10 @@ public:
     static std::string PasswordTag(const std::string& password);
 
     // Where the head jobs keep their temporary files and journal; the program's folder by default.
-    void SetProgramFolder(const std::string& folder) { m_strProgramFolder = folder; }
+    void SetProgramFolder(const std::string& folder) {
+        m_strProgramFolder = folder;
+        m_bHeadCopiesMayRemain = true;
+    }
     const std::string& ProgramFolder() const { return m_strProgramFolder; }
     // Puts back a head that an interrupted job was writing; false when a journal stays pending.
     bool CompletePendingJournal();
@@ -95,4 +98,6 @@ private:
 
     std::string m_strProgramFolder;
     unsigned m_nSizeErrorCode = 0;
+    // Only an earlier run or a head job can leave head copies behind; the next job looks for them.
+    bool m_bHeadCopiesMayRemain = true;
 };

@@ -93,6 +93,7 @@ std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
 
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
+    m_bHeadCopiesMayRemain = true;
     const platform::FileTimes times = SaveFileTimes(path);
     Buffer original(HEAD_SIZE + 2, 0);
     if (!ReadHead(path, original)) return false;
@@ -119,6 +120,7 @@ bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPa
 
 bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
+    m_bHeadCopiesMayRemain = true;
     const platform::FileTimes times = SaveFileTimes(path);
     Buffer original(HEAD_SIZE + 2, 0);
     if (!ReadHead(path, original)) return false;
@@ -165,9 +167,12 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
 
 bool CCryptJobs::CompletePendingJournal() {
     CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
-    if (!journal.CompletePending()) return false;
+    const bool pending = journal.Exists();
+    if (pending && !journal.CompletePending()) return false;
+    if (!pending && !m_bHeadCopiesMayRemain) return true;
     // What an interrupted head job left holds copies of a head; nothing needs it now.
     CTempFiles leftovers;
     for (const char* name : {TEMP_GZIP_NAME, TEMP_UNGZIP_NAME, TEMP_UNSEALED_NAME}) leftovers.Add(TempPath(name));
+    m_bHeadCopiesMayRemain = false;
     return true;
 }
