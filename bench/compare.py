@@ -180,11 +180,15 @@ class Bench:
                 os.fsync(f.fileno())
         head = digest(path, HEAD)
         warm(path)
-        enc, dec, zlib_process = [], [], []
+        enc, dec, zlib_process, zlib_first = [], [], [], []
         for _ in range(self.args.runs):
             enc.append(self.seal("encrypt", path))
             dec.append(self.seal("decrypt", path))
-            zlib_process.append(run([self.zlib_head, path, "1"]))
+            start = time.perf_counter()
+            # One call in a fresh process: what zlib costs the head job, which also runs once per process.
+            first = subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout
+            zlib_process.append(time.perf_counter() - start)
+            zlib_first.append(float(first))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
         zlib_warm = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
@@ -192,9 +196,12 @@ class Bench:
         enc_m = self.report("ostrilan encrypt (head form)", enc)
         dec_m = self.report("ostrilan decrypt (head form)", dec)
         zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
+        first_m = self.report("zlib alone: its compression call in that process", zlib_first)
         self.report("zlib alone, warm, in memory (median of the calls)", [zlib_warm])
         print(f"  ratio encrypt / zlib process   {enc_m / zlib_m:5.2f}  (target <= 1.50)")
         print(f"  ratio decrypt / zlib process   {dec_m / zlib_m:5.2f}  (target <= 1.50)")
+        print(f"  ratio encrypt / zlib call      {enc_m / first_m:5.2f}")
+        print(f"  ratio decrypt / zlib call      {dec_m / first_m:5.2f}")
         print(f"  ratio encrypt / zlib warm      {enc_m / zlib_warm:5.2f}")
         print(f"  ratio decrypt / zlib warm      {dec_m / zlib_warm:5.2f}")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
