@@ -17,6 +17,19 @@ bool WaitFor(const std::function<bool()>& found, DWORD timeoutMs) {
 
 namespace {
 
+// A program that stops answering fails the test at its next wait instead of hanging it.
+const UINT ANSWER_MS = 10000;
+
+LRESULT AskA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, ANSWER_MS, &result) ? result : 0;
+}
+
+LRESULT AskW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, ANSWER_MS, &result) ? result : 0;
+}
+
 struct Search {
     DWORD processId;
     std::string title;
@@ -73,7 +86,7 @@ HWND WaitForOtherDialog(DWORD processId, const std::vector<HWND>& known) {
 
 std::string WindowText(HWND hwnd) {
     char text[4096] = {};
-    const LRESULT length = SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    const LRESULT length = AskA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
     return std::string(text, length > 0 ? length : 0);
 }
 
@@ -92,11 +105,11 @@ std::vector<std::string> StaticTexts(HWND dialog) {
 void TypeText(HWND edit, const std::string& text) {
     for (unsigned char c : text) PostMessageA(edit, WM_CHAR, c, 1);
     // The characters are queued; wait until the control has taken them all.
-    SendMessageA(edit, WM_NULL, 0, 0);
+    AskA(edit, WM_NULL, 0, 0);
 }
 
 void SetText(HWND edit, const std::string& text) {
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    AskA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void Click(HWND dialog, int id) {
@@ -110,10 +123,10 @@ bool WaitGone(HWND hwnd, DWORD timeoutMs) {
 // Asked in UTF-16: Wine hands another process a list line in that form whatever was asked.
 std::vector<std::string> ListLines(HWND list) {
     std::vector<std::string> lines;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    const LRESULT count = AskW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         wchar_t wide[4096] = {};
-        const LRESULT length = SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+        const LRESULT length = AskW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
         char text[8192] = {};
         const int bytes = length > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), text,
                                                            sizeof(text), nullptr, nullptr)
