@@ -20,6 +20,11 @@ ostrilan_wine_prefix() {
       wineserver -w
       touch "$WINEPREFIX/.ostrilan-ready"
     fi
+    # Wine draws the caption buttons with its Marlett, which it does not find on its own here.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+      mkdir -p "$fonts" && cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+    fi
   ) 9>"$WINEPREFIX.lock"
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wineboot </dev/null >/dev/null 2>&1 || true
