@@ -81,14 +81,9 @@ void CompleteEncryptedHead(Buffer& head, uint32_t sealedLength, const std::strin
 }  // namespace
 
 std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
-    // In a double-byte code page a separator byte may be the second half of a character,
-    // so each candidate is asked whether it really ends a folder.
-    for (size_t separator = path.rfind(platform::PATH_SEPARATOR); separator != std::string::npos;
-         separator = separator == 0 ? std::string::npos : path.rfind(platform::PATH_SEPARATOR, separator - 1)) {
-        const std::string folder = path.substr(0, separator + 1);
-        if (platform::EndsWithSeparator(folder)) return folder + TEMP_UNSEALED_NAME;
-    }
-    return std::string();
+    const size_t separator = platform::LastSeparator(path);
+    if (separator == std::string::npos) return std::string();
+    return path.substr(0, separator + 1) + TEMP_UNSEALED_NAME;
 }
 
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {

@@ -8,6 +8,9 @@ namespace platform {
 extern const char PATH_SEPARATOR;  // '\\' on Windows, '/' elsewhere
 
 std::string JoinPath(const std::string& folder, const std::string& name);
+// Index of the last separator, or npos. Windows takes '\\' and '/' and walks the path by
+// characters: in the Chinese code page the second byte of a character may be 0x5C.
+size_t LastSeparator(const std::string& path);
 bool EndsWithSeparator(const std::string& path);
 
 bool FileExists(const std::string& path);       // a file or a folder

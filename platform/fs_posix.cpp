@@ -72,7 +72,7 @@ bool CopyContents(int from, int to) {
 }
 
 std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastSeparator(path);
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
@@ -119,6 +119,8 @@ struct timespec Timespec(uint64_t ns) {
 }
 
 }  // namespace
+
+size_t LastSeparator(const std::string& path) { return path.find_last_of('/'); }
 
 bool EndsWithSeparator(const std::string& path) { return !path.empty() && path.back() == '/'; }
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/ansi_path_win.h"
 #include "platform/faults.h"
 #include "platform/os_error.h"
 
@@ -76,9 +75,19 @@ bool ChangeAttributes(const std::string& path, DWORD (*change)(DWORD)) {
 
 }  // namespace
 
-bool EndsWithSeparator(const std::string& path) {
-    return !path.empty() && detail::LastSeparator(path) == path.size() - 1;
+size_t LastSeparator(const std::string& path) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            ++i;
+        } else if (path[i] == '\\' || path[i] == '/') {
+            last = i;
+        }
+    }
+    return last;
 }
+
+bool EndsWithSeparator(const std::string& path) { return !path.empty() && LastSeparator(path) == path.size() - 1; }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != NO_ATTRIBUTES; }
 

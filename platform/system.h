@@ -8,8 +8,12 @@ namespace platform {
 uint64_t AvailablePhysicalMemory();
 // Local time as "%Y%m%d%H%M%S".
 std::string LocalTimeStamp();
-// Folder of the running program's file, without a trailing separator.
+// The running program's file; empty when the system does not tell.
+std::string ProgramPath();
+// Its folder, without a trailing separator.
 std::string ProgramFolder();
+// Its name without the extension.
+std::string ProgramName();
 
 unsigned LastErrorCode();
 std::string ErrorText(unsigned code);

@@ -62,16 +62,12 @@ std::string LocalTimeStamp() {
     return text;
 }
 
-std::string ProgramFolder() {
+std::string ProgramPath() {
     std::vector<char> buffer(4096);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0) return std::string();
-        if (static_cast<size_t>(length) < buffer.size()) {
-            const std::string program(buffer.data(), static_cast<size_t>(length));
-            const size_t slash = program.find_last_of('/');
-            return slash == 0 ? std::string("/") : program.substr(0, slash);
-        }
+        if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
 }

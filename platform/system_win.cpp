@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/ansi_path_win.h"
 #include "platform/os_error.h"
 
 namespace platform {
@@ -33,16 +32,13 @@ std::string LocalTimeStamp() {
     return text;
 }
 
-std::string ProgramFolder() {
+std::string ProgramPath() {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return std::string();
-        if (length < buffer.size()) {
-            const std::string program(buffer.data(), length);
-            const size_t separator = detail::LastSeparator(program);
-            return separator == std::string::npos ? std::string() : program.substr(0, separator);
-        }
+        // A full buffer may hold a cut path.
+        if (length < buffer.size()) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -26,6 +26,22 @@ TEST(Paths, JoinAddsOneSeparator) {
     EXPECT_FALSE(platform::EndsWithSeparator(""));
 }
 
+TEST(Paths, LastSeparatorFindsTheLastOne) {
+    const size_t NONE = std::string::npos;
+    struct Case {
+        std::string path;
+        size_t separator;
+    } cases[] = {
+        {"", NONE},
+        {"name.txt", NONE},
+        {SEP, 0},
+        {SEP + "a", 0},
+        {"a" + SEP + "b" + SEP + "c.txt", 3},
+        {"a" + SEP + "b" + SEP, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::LastSeparator(c.path), c.separator) << c.path;
+}
+
 TEST(Paths, LengthAndKindOfFilesFoldersAndMissingPaths) {
     ScratchDir dir;
     WriteBytes(dir.File("file"), RandomBytes(1000, 1));

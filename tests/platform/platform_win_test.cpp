@@ -72,3 +72,22 @@ TEST(WinPaths, ASeparatorByteInsideAChineseCharacterIsNoSeparator) {
     EXPECT_TRUE(platform::EndsWithSeparator("C:\\" + name + "\\"));
     EXPECT_TRUE(platform::EndsWithSeparator("C:/folder/"));
 }
+
+TEST(WinPaths, LastSeparatorStepsOverTheSecondByteOfAChineseCharacter) {
+    const std::string name = "乗";  // second byte 0x5C, as above
+    const size_t NONE = std::string::npos;
+    struct Case {
+        std::string path;
+        size_t separator;
+    } cases[] = {
+        {name, NONE},
+        {name + name, NONE},
+        {"C:\\" + name, 2},
+        {"C:\\" + name + "\\", 5},
+        {"C:\\" + name + "\\" + name + ".exe", 5},
+        {"C:/" + name + "/" + name, 5},
+        {"C:\\a/b", 4},
+        {"C:/a\\b", 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::LastSeparator(c.path), c.separator) << c.path;
+}

@@ -34,6 +34,12 @@ TEST(System, ProgramFolderHoldsTheRunningProgram) {
     ASSERT_FALSE(folder.empty());
     EXPECT_FALSE(platform::EndsWithSeparator(folder));
     EXPECT_TRUE(platform::FileExists(platform::JoinPath(folder, TEST_PROGRAM_NAME))) << folder;
+    EXPECT_EQ(platform::ProgramPath(), platform::JoinPath(folder, TEST_PROGRAM_NAME));
+}
+
+TEST(System, ProgramNameIsTheFileNameWithoutItsExtension) {
+    const std::string file = TEST_PROGRAM_NAME;
+    EXPECT_EQ(platform::ProgramName(), file.substr(0, file.rfind('.')));
 }
 
 TEST(System, SomePhysicalMemoryIsAvailable) {
