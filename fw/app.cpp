@@ -4,25 +4,11 @@
 #include <ole2.h>
 
 #include "fw/dialog.h"
-
-namespace {
-
-std::string ModuleBaseName() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path);
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
-
-}  // namespace
+#include "platform/system.h"
 
 CWinApp* CWinApp::s_pApp = nullptr;
 
-CWinApp::CWinApp() : m_strAppName(ModuleBaseName()) { s_pApp = this; }
+CWinApp::CWinApp() : m_strAppName(platform::ProgramName()) { s_pApp = this; }
 
 CWinApp::~CWinApp() {
     if (m_bOleStarted) OleUninitialize();

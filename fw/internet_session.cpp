@@ -69,21 +69,3 @@ void CInternetSession::Close() {
     InternetCloseHandle(m_hSession);
     m_hSession = nullptr;
 }
-
-std::string CInternetSession::ApplicationName() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    // Step by characters: the second byte of a double-byte character may look like a backslash.
-    size_t nameStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < length) {
-            ++i;
-        } else if (path[i] == '\\' || path[i] == '/') {
-            nameStart = i + 1;
-        }
-    }
-    std::string name(path + nameStart, length - nameStart);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}

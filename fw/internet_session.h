@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/system.h"
+
 // The body of an opened URL, read ahead through a buffer of its own. A body that ends
 // before the length its HTTP response announced counts as a failed read.
 class CInternetFile {
@@ -44,7 +46,7 @@ class CInternetSession {
 public:
     // The user agent defaults to the application's name: the program file's name without extension.
     // Access is the system's preconfigured one: direct or through its proxy.
-    explicit CInternetSession(const std::string& agent = ApplicationName(),
+    explicit CInternetSession(const std::string& agent = platform::ProgramName(),
                               DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG);
     ~CInternetSession() { Close(); }
     CInternetSession(const CInternetSession&) = delete;
@@ -53,8 +55,6 @@ public:
     OpenUrlResult OpenURL(const std::string& url, DWORD_PTR context, DWORD flags,
                           std::unique_ptr<CInternetFile>& file);
     void Close();
-
-    static std::string ApplicationName();
 
 private:
     HINTERNET m_hSession;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "platform/system.h"
+
 namespace {
 
 const PopupRect FRAME_TEMPLATE = {0, 0, 80, 60};
@@ -50,10 +52,10 @@ bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
 bool CNewsPopup::Create(const std::string& text, int width, int height) {
     if (IsValid()) return false;
     if (m_appIcon.Get() == nullptr) {
-        char path[MAX_PATH] = {};
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        const std::string program = platform::ProgramPath();
         SHFILEINFOA info = {};
-        if (SHGetFileInfoA(path, 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) != 0) m_appIcon.Reset(info.hIcon);
+        if (SHGetFileInfoA(program.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) != 0)
+            m_appIcon.Reset(info.hIcon);
     }
     if (!RegisterWindowClass()) return false;
     HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, NEWS_POPUP_CLASS, text.c_str(), WS_POPUP | WS_SYSMENU,
