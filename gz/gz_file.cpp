@@ -19,8 +19,6 @@ const size_t MAX_PIECE_BYTES = 64 * 1024 * 1024;
 
 gzFile Handle(void* handle) { return static_cast<gzFile>(handle); }
 
-bool IsWritableFile(const std::string& path) { return platform::FileExists(path) && !platform::IsReadOnly(path); }
-
 }  // namespace
 
 CGzFileBase::CGzFileBase() : m_nMode(GZ_CLOSED), m_nLevel(Z_DEFAULT_COMPRESSION), m_nStrategy(Z_DEFAULT_STRATEGY) {}
@@ -40,12 +38,12 @@ CGzFile::~CGzFile() {
 
 bool CGzFile::Open(const std::string& path, int mode) {
     if (IsOpen()) return false;
+    // A read-only file is refused in both modes, also where the system would let its owner write.
+    if (platform::IsReadOnly(path)) return false;
     if (mode == GZ_WRITE) {
-        // A read-only file is refused here too, also where the system would let its owner write.
-        if (platform::FileExists(path) && !IsWritableFile(path)) return false;
         m_handle = gzopen(path.c_str(), "wb");
     } else if (mode == GZ_READ) {
-        if (!IsWritableFile(path)) return false;
+        // -1 also for a missing path or a folder.
         const int64_t length = platform::FileLength(path);
         if (length < 0) return false;
         m_nFileLength = length;

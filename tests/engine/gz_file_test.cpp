@@ -105,6 +105,7 @@ TEST(GzFileTest, OpenRefusesMissingAndReadOnlyFilesAndASecondOpen) {
     ScratchDir dir;
     CGzFile gz;
     EXPECT_FALSE(gz.Open(dir.File("missing"), GZ_READ));
+    EXPECT_FALSE(gz.Open(dir.Path(), GZ_READ));
     EXPECT_FALSE(gz.IsOpen());
     EXPECT_FALSE(gz.Open(dir.File("x"), 3));
     EXPECT_FALSE(gz.IsOpen());
