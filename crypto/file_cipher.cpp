@@ -46,6 +46,11 @@ private:
     uint8_t* m_data = nullptr;
 };
 
+// The container's key is the password's tag.
+bool InitCipher(CChunkCipher& cipher, int direction, const std::string& tag) {
+    return cipher.Init(direction, reinterpret_cast<const uint8_t*>(tag.data()), CIPHER_KEY_256) == CIPHER_OK;
+}
+
 bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
     return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
 }
@@ -99,8 +104,10 @@ int64_t CFileCipher::RunBytes(int64_t length) const {
     return std::max<int64_t>(1, std::min(length, RUN_CHUNKS * m_nChunkSize));
 }
 
-// Answers FC_ALREADY_ENCRYPTED, FC_NOT_ENCRYPTED or FC_SIGNATURE_MISMATCH from the first bytes.
-int CFileCipher::ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH]) {
+// Answers FC_ALREADY_ENCRYPTED, FC_NOT_ENCRYPTED or FC_SIGNATURE_MISMATCH from the first bytes,
+// and the pad digits of a container when asked.
+int CFileCipher::ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH],
+                             PadDigits* pad) {
     uint8_t bytes[CONTAINER_HEADER_SIZE];
     const int64_t wanted = std::min<int64_t>(length, CONTAINER_HEADER_SIZE);
     if (!source.Seek(0) || source.Read(bytes, static_cast<size_t>(wanted)) != wanted) return FC_SOURCE_ERROR;
@@ -110,8 +117,10 @@ int CFileCipher::ProbeHeader(platform::File& source, int64_t length, const int s
     if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
     for (int i = 0; i < SIGNATURE_LENGTH; ++i)
         if (bytes[i] != signature[i]) return FC_SIGNATURE_MISMATCH;
-    m_padTens = bytes[PAD_TENS_OFFSET];
-    m_padUnits = bytes[PAD_UNITS_OFFSET];
+    if (pad != nullptr) {
+        pad->tens = bytes[PAD_TENS_OFFSET];
+        pad->units = bytes[PAD_UNITS_OFFSET];
+    }
     return FC_ALREADY_ENCRYPTED;
 }
 
@@ -158,10 +167,8 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 
 int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
                           const std::string& password) {
-    const std::string key = PasswordTag(password);
     CChunkCipher cipher(m_nChunkSize);
-    if (cipher.Init(CIPHER_ENCRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) != CIPHER_OK)
-        return FC_CIPHER_ERROR;
+    if (!InitCipher(cipher, CIPHER_ENCRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
 
     const int64_t runBytes = RunBytes(length);
     // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
@@ -191,12 +198,13 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (bodyEnd > fileLength) return FC_MALFORMED;
     const int64_t length = bodyEnd < 0 ? fileLength : bodyEnd;
 
-    const int probe = ProbeHeader(source, length, signature);
+    PadDigits digits;
+    const int probe = ProbeHeader(source, length, signature, &digits);
     if (probe != FC_ALREADY_ENCRYPTED) return probe;
-    const int pad = m_padTens * 10 + m_padUnits;
+    const int pad = digits.tens * 10 + digits.units;
     const int64_t bodyLength = length - CONTAINER_HEADER_SIZE;
     // The encryptor writes P in 1..16, whole blocks, and P = 16 for an empty file.
-    const bool validPad = m_padTens <= 1 && m_padUnits <= 9 && pad >= 1 && pad <= BLOCK;
+    const bool validPad = digits.tens <= 1 && digits.units <= 9 && pad >= 1 && pad <= BLOCK;
     if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
@@ -211,10 +219,8 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
 
 int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
                             const std::string& password) {
-    const std::string key = PasswordTag(password);
     CChunkCipher cipher(m_nChunkSize);
-    if (cipher.Init(CIPHER_DECRYPT, reinterpret_cast<const uint8_t*>(key.data()), CIPHER_KEY_256) != CIPHER_OK)
-        return FC_CIPHER_ERROR;
+    if (!InitCipher(cipher, CIPHER_DECRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
 
     const int64_t runBytes = RunBytes(bodyLength);
     FileBuffer body(runBytes, CONTAINER_HEADER_SIZE);

@@ -59,7 +59,13 @@ public:
     int CheckMemory() const;
 
 private:
-    int ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH]);
+    // The two digits of the pad length in a container's header.
+    struct PadDigits {
+        int tens = 0;
+        int units = 0;
+    };
+    int ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH],
+                    PadDigits* pad = nullptr);
     bool EndsLikePadding(platform::File& source, int64_t length);
     int SealBody(platform::File& source, int64_t length, platform::File& target, const std::string& password);
     int UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
@@ -69,6 +75,4 @@ private:
     int m_nChunkSize;
     platform::Durability m_durability = platform::Durability::OnDisk;
     CPasswordDigest m_digest;
-    int m_padTens = 0;   // pad digits of the last header probed
-    int m_padUnits = 0;
 };
