@@ -171,12 +171,10 @@ int64_t CChunkCipher::SealWithInstructions(const uint8_t* plain, int64_t count, 
     const uint8_t* tailPlain = plain + tailStart;
     uint8_t* tailSealed = sealed + tailStart;
     const int wholeBlocks = tail / BLOCK;
-    EncryptLanes(ZERO_VECTOR, &tailPlain, &tailSealed, 1, wholeBlocks);
+    if (wholeBlocks > 0) EncryptLanes(ZERO_VECTOR, &tailPlain, &tailSealed, 1, wholeBlocks);
 
-    const int pad = BLOCK - tail % BLOCK;
     uint8_t last[BLOCK];
-    std::memcpy(last, tailPlain + BLOCK * wholeBlocks, BLOCK - pad);
-    std::memset(last + BLOCK - pad, pad, pad);
+    PaddedLastBlock(tailPlain + BLOCK * wholeBlocks, tail % BLOCK, last);
     // The padded block continues the chain: the block before it serves as its vector.
     const uint8_t* chain = wholeBlocks > 0 ? tailSealed + BLOCK * (wholeBlocks - 1) : ZERO_VECTOR;
     const uint8_t* lastInput = last;

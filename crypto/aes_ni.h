@@ -39,10 +39,10 @@ public:
     int Unseal(const uint8_t* body, int64_t count, uint8_t* plain) const;
 
     AesImplementation Implementation() const { return m_implementation; }
-    // How many chunks Seal takes through the cipher at once.
-    int Lanes() const;
 
 private:
+    // How many chunks Seal takes through the cipher at once.
+    int Lanes() const;
     int64_t SealWithTables(const uint8_t* plain, int64_t count, uint8_t* sealed) const;
     int UnsealWithTables(const uint8_t* body, int64_t count, uint8_t* plain) const;
     int64_t SealWithInstructions(const uint8_t* plain, int64_t count, uint8_t* sealed) const;

@@ -9,12 +9,11 @@ namespace aesni {
 
 // Lanes kept in registers: x86-64 has sixteen vector registers, 32-bit x86 eight.
 const int MAX_LANES = sizeof(void*) == 8 ? 8 : 4;
-const int LANE_LIMIT = 8;  // the most any build takes
 
 // The decryption schedule of the equivalent inverse cipher from the encryption one.
 void InvertKeys(const uint8_t* encryptKeys, int rounds, uint8_t* decryptKeys);
 
-// CBC-encrypts `blocks` blocks in each of `lanes` (1 .. LANE_LIMIT; beyond MAX_LANES they
+// CBC-encrypts `blocks` blocks in each of `lanes` (1 .. 8; beyond MAX_LANES they
 // spill) chunks side by side, every chain starting at `vector`. Each input and output is a
 // distinct, whole stretch.
 void EncryptCbcLanes(const uint8_t* keys, int rounds, const uint8_t* vector, const uint8_t* const* inputs,

@@ -212,13 +212,10 @@ int CBlockCipher::EncryptPadded(const uint8_t* input, int n, uint8_t* output) co
     if (m_nState != STATE_READY || m_nDirection != CIPHER_ENCRYPT) return CIPHER_NOT_READY;
     // The padded count must fit the int result, so the largest inputs are refused like empty ones.
     if (!input || n <= 0 || n > INT_MAX - BLOCK) return 0;
-    if (m_nMode != CIPHER_ECB && m_nMode != CIPHER_CBC) return CIPHER_BAD_MODE;
 
     const int wholeBlocks = n / BLOCK;
-    const int pad = BLOCK * (wholeBlocks + 1) - n;
     uint8_t last[BLOCK];
-    std::memcpy(last, input + BLOCK * wholeBlocks, BLOCK - pad);
-    std::memset(last + BLOCK - pad, pad, pad);
+    PaddedLastBlock(input + BLOCK * wholeBlocks, n % BLOCK, last);
 
     const bool chained = m_nMode == CIPHER_CBC;
     uint32_t chain[4] = {LoadWord(m_vector), LoadWord(m_vector + 4), LoadWord(m_vector + 8), LoadWord(m_vector + 12)};
@@ -239,7 +236,6 @@ int CBlockCipher::DecryptBlocks(const uint8_t* input, int bits, uint8_t* output)
     if (m_nState != STATE_READY) return CIPHER_NOT_READY;
     if (m_nDirection != CIPHER_DECRYPT) return CIPHER_WRONG_DIRECTION;
     if (!input || bits <= 0) return 0;
-    if (m_nMode != CIPHER_ECB && m_nMode != CIPHER_CBC) return CIPHER_BAD_MODE;
 
     const int blocks = bits / 128;
     const bool chained = m_nMode == CIPHER_CBC;

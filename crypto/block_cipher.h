@@ -1,6 +1,7 @@
 #pragma once
 // AES (FIPS-197), table-driven, with ECB and CBC buffer operations.
 #include <cstdint>
+#include <cstring>
 
 enum {
     CIPHER_OK = 0,
@@ -14,6 +15,14 @@ enum {
 enum { CIPHER_ECB = 0, CIPHER_CBC = 1 };
 enum { CIPHER_ENCRYPT = 0, CIPHER_DECRYPT = 1 };
 enum { CIPHER_KEY_128 = 0, CIPHER_KEY_192 = 1, CIPHER_KEY_256 = 2 };
+
+// The last block of a PKCS #7 padded message: its final `tailLength` (0 .. 15) bytes, then
+// 16 - tailLength bytes of that count.
+inline void PaddedLastBlock(const uint8_t* tail, int tailLength, uint8_t block[16]) {
+    const int pad = 16 - tailLength;
+    std::memcpy(block, tail, static_cast<size_t>(tailLength));
+    std::memset(block + tailLength, pad, static_cast<size_t>(pad));
+}
 
 class CBlockCipher {
 public:
