@@ -42,6 +42,13 @@ public:
     bool Close();
 
 private:
+    // One call of the system: up to n bytes, 0 at the end of the file (reading) or when
+    // nothing more fits (writing), -1 on error.
+    int64_t ReadSome(void* buffer, size_t n);
+    int64_t WriteSome(const void* buffer, size_t n);
+    bool SeekTo(int64_t offset);
+    bool TruncateTo(int64_t length);
+
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
     bool m_append = false;  // Append mode: every write goes to the current end

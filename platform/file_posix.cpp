@@ -8,6 +8,7 @@
 
 #include "platform/faults.h"
 #include "platform/os_error.h"
+#include "platform/retry_posix.h"
 
 namespace platform {
 
@@ -23,16 +24,6 @@ int OpenFlags(OpenMode mode) {
         case OpenMode::Update: return O_RDWR;
     }
     return O_RDONLY;
-}
-
-// One read or write of the system, retried when a signal interrupts it.
-template <typename Call>
-ssize_t Retrying(Call call) {
-    ssize_t result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 }  // namespace
@@ -53,10 +44,7 @@ File& File::operator=(File&& other) noexcept {
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666); });
     if (fd < 0) return false;
     // A folder opens for reading here but is no file, as on Windows.
     struct stat info;
@@ -77,56 +65,15 @@ bool File::Open(const std::string& path, OpenMode mode) {
 
 bool File::IsOpen() const { return m_fd >= 0; }
 
-int64_t File::Read(void* buffer, size_t n) {
-    const faults::Kind fault = faults::Check(faults::Op::Read);
-    if (fault == faults::Kind::Fail) {
-        detail::SetIoError();
-        return -1;
-    }
-    if (fault == faults::Kind::Short) n /= 2;
-    auto* bytes = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = Retrying([&] { return ::read(m_fd, bytes + done, n - done); });
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+int64_t File::ReadSome(void* buffer, size_t n) {
+    return detail::Retrying([&] { return ::read(m_fd, buffer, n); });
 }
 
-bool File::Write(const void* buffer, size_t n) {
-    const faults::Kind fault = faults::Check(faults::Op::Write);
-    if (fault == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
-    const size_t wanted = fault == faults::Kind::Short ? n / 2 : n;
-    const auto* bytes = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < wanted) {
-        const ssize_t put = Retrying([&] { return ::write(m_fd, bytes + done, wanted - done); });
-        if (put < 0) return false;
-        if (put == 0) {
-            detail::SetNoSpaceError();
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    if (done < n) {
-        detail::SetNoSpaceError();
-        return false;
-    }
-    return true;
+int64_t File::WriteSome(const void* buffer, size_t n) {
+    return detail::Retrying([&] { return ::write(m_fd, buffer, n); });
 }
 
-bool File::Seek(int64_t offset) {
-    if (offset < 0) {
-        detail::SetInvalidArgumentError();
-        return false;
-    }
-    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
+bool File::SeekTo(int64_t offset) { return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0; }
 
 bool File::SeekEnd() { return ::lseek(m_fd, 0, SEEK_END) >= 0; }
 
@@ -138,12 +85,8 @@ int64_t File::Size() {
     return info.st_size;
 }
 
-bool File::Truncate(int64_t length) {
-    if (length < 0) {
-        detail::SetInvalidArgumentError();
-        return false;
-    }
-    return Retrying([&] { return static_cast<ssize_t>(::ftruncate(m_fd, static_cast<off_t>(length))); }) == 0;
+bool File::TruncateTo(int64_t length) {
+    return detail::Retrying([&] { return ::ftruncate(m_fd, static_cast<off_t>(length)); }) == 0;
 }
 
 bool File::Flush() {

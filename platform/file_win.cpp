@@ -12,6 +12,8 @@ namespace {
 // ReadFile and WriteFile take a DWORD count; larger stretches go in pieces.
 constexpr size_t MAX_PIECE = 1u << 30;
 
+DWORD Piece(size_t n) { return static_cast<DWORD>(n < MAX_PIECE ? n : MAX_PIECE); }
+
 struct OpenParameters {
     DWORD access;
     DWORD share;
@@ -74,61 +76,22 @@ bool File::Open(const std::string& path, OpenMode mode) {
 
 bool File::IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
 
-int64_t File::Read(void* buffer, size_t n) {
-    const faults::Kind fault = faults::Check(faults::Op::Read);
-    if (fault == faults::Kind::Fail) {
-        detail::SetIoError();
-        return -1;
-    }
+int64_t File::ReadSome(void* buffer, size_t n) {
     if (!Usable(m_handle)) return -1;
-    if (fault == faults::Kind::Short) n /= 2;
-    auto* bytes = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        DWORD got = 0;
-        const DWORD piece = static_cast<DWORD>(n - done < MAX_PIECE ? n - done : MAX_PIECE);
-        if (!ReadFile(m_handle, bytes + done, piece, &got, nullptr)) return -1;
-        if (got == 0) break;
-        done += got;
-    }
-    return static_cast<int64_t>(done);
+    DWORD got = 0;
+    if (!ReadFile(m_handle, buffer, Piece(n), &got, nullptr)) return -1;
+    return got;
 }
 
-bool File::Write(const void* buffer, size_t n) {
-    const faults::Kind fault = faults::Check(faults::Op::Write);
-    if (fault == faults::Kind::Fail) {
-        detail::SetIoError();
-        return false;
-    }
-    if (!Usable(m_handle)) return false;
-    if (m_append && !SeekEnd()) return false;
-    const size_t wanted = fault == faults::Kind::Short ? n / 2 : n;
-    const auto* bytes = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < wanted) {
-        DWORD put = 0;
-        const DWORD piece = static_cast<DWORD>(wanted - done < MAX_PIECE ? wanted - done : MAX_PIECE);
-        if (!WriteFile(m_handle, bytes + done, piece, &put, nullptr)) return false;
-        if (put == 0) {
-            detail::SetNoSpaceError();
-            return false;
-        }
-        done += put;
-    }
-    if (done < n) {
-        detail::SetNoSpaceError();
-        return false;
-    }
-    return true;
+int64_t File::WriteSome(const void* buffer, size_t n) {
+    if (!Usable(m_handle)) return -1;
+    if (m_append && !SeekEnd()) return -1;
+    DWORD put = 0;
+    if (!WriteFile(m_handle, buffer, Piece(n), &put, nullptr)) return -1;
+    return put;
 }
 
-bool File::Seek(int64_t offset) {
-    if (offset < 0) {
-        detail::SetInvalidArgumentError();
-        return false;
-    }
-    return MovePointer(m_handle, offset, FILE_BEGIN, nullptr);
-}
+bool File::SeekTo(int64_t offset) { return MovePointer(m_handle, offset, FILE_BEGIN, nullptr); }
 
 bool File::SeekEnd() { return MovePointer(m_handle, 0, FILE_END, nullptr); }
 
@@ -143,11 +106,7 @@ int64_t File::Size() {
     return GetFileSizeEx(m_handle, &size) ? size.QuadPart : -1;
 }
 
-bool File::Truncate(int64_t length) {
-    if (length < 0) {
-        detail::SetInvalidArgumentError();
-        return false;
-    }
+bool File::TruncateTo(int64_t length) {
     int64_t position = -1;
     if (!MovePointer(m_handle, 0, FILE_CURRENT, &position)) return false;
     if (!MovePointer(m_handle, length, FILE_BEGIN, nullptr)) return false;

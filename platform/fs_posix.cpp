@@ -9,6 +9,7 @@
 
 #include "platform/faults.h"
 #include "platform/os_error.h"
+#include "platform/retry_posix.h"
 
 namespace platform {
 
@@ -48,8 +49,7 @@ private:
 
 bool WriteAll(int fd, const char* bytes, size_t n) {
     while (n > 0) {
-        const ssize_t put = ::write(fd, bytes, n);
-        if (put < 0 && errno == EINTR) continue;
+        const ssize_t put = detail::Retrying([&] { return ::write(fd, bytes, n); });
         if (put <= 0) {
             if (put == 0) detail::SetNoSpaceError();
             return false;
@@ -63,8 +63,7 @@ bool WriteAll(int fd, const char* bytes, size_t n) {
 bool CopyContents(int from, int to) {
     std::vector<char> buffer(COPY_CHUNK);
     for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = detail::Retrying([&] { return ::read(from, buffer.data(), buffer.size()); });
         if (got < 0) return false;
         if (got == 0) return true;
         if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
