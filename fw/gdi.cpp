@@ -1,19 +1,37 @@
 #include "fw/gdi.h"
 
-CMemoryDC::CMemoryDC(HDC target, const RECT& rect)
-    : m_hTarget(target), m_rect(rect), m_hDC(CreateCompatibleDC(target)) {
-    m_bitmap.Reset(CreateCompatibleBitmap(target, rect.right - rect.left, rect.bottom - rect.top));
-    m_hOldBitmap = SelectObject(m_hDC, m_bitmap.Get());
-    // Drawing uses the target's coordinates.
-    SetWindowOrgEx(m_hDC, rect.left, rect.top, nullptr);
+#include <utility>
+
+bool CBitmapContext::Select(CBitmap&& bitmap, HDC compatible) {
+    if (bitmap.Get() == nullptr) return false;
+    if (m_hDC == nullptr) m_hDC = CreateCompatibleDC(compatible);
+    if (m_hDC == nullptr) return false;
+    ReleaseBitmap();
+    m_hOldBitmap = SelectObject(m_hDC, bitmap.Get());
+    m_bitmap = std::move(bitmap);
+    return true;
 }
 
-CMemoryDC::~CMemoryDC() {
+void CBitmapContext::ReleaseBitmap() {
+    if (m_bitmap.Get() == nullptr) return;
     SelectObject(m_hDC, m_hOldBitmap);
-    DeleteDC(m_hDC);
+    m_bitmap.Reset();
+    m_hOldBitmap = nullptr;
+}
+
+void CBitmapContext::Reset() {
+    ReleaseBitmap();
+    if (m_hDC != nullptr) DeleteDC(m_hDC);
+    m_hDC = nullptr;
+}
+
+CMemoryDC::CMemoryDC(HDC target, const RECT& rect) : m_hTarget(target), m_rect(rect) {
+    m_buffer.Select(CBitmap(CreateCompatibleBitmap(target, rect.right - rect.left, rect.bottom - rect.top)), target);
+    // Drawing uses the target's coordinates.
+    SetWindowOrgEx(m_buffer.Get(), rect.left, rect.top, nullptr);
 }
 
 void CMemoryDC::Flush() {
-    BitBlt(m_hTarget, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, m_hDC,
+    BitBlt(m_hTarget, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, m_buffer.Get(),
            m_rect.left, m_rect.top, SRCCOPY);
 }

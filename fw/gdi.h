@@ -1,5 +1,5 @@
 #pragma once
-// Owners of device contexts and GDI objects, so every handle is released once.
+// Owners of device contexts, GDI objects and icons, so every handle is released once.
 #include <windows.h>
 
 // A window's DC, from GetDC, released at the end of the scope.
@@ -33,8 +33,16 @@ private:
     HDC m_hDC;
 };
 
-// A GDI object (pen, brush, font, region, bitmap) deleted with its owner.
-template <typename Handle>
+// How each kind of handle is given back to the system.
+struct CGdiObjectDeleter {
+    void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+struct CIconDeleter {
+    void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+
+// A handle deleted with its owner: a GDI object (pen, brush, font, region, bitmap) or an icon.
+template <typename Handle, typename Deleter = CGdiObjectDeleter>
 class CGdiObject {
 public:
     CGdiObject() = default;
@@ -59,7 +67,7 @@ public:
         return handle;
     }
     void Reset(Handle handle = nullptr) {
-        if (m_handle != nullptr) DeleteObject(m_handle);
+        if (m_handle != nullptr) Deleter()(m_handle);
         m_handle = handle;
     }
 
@@ -72,6 +80,7 @@ using CBrush = CGdiObject<HBRUSH>;
 using CFont = CGdiObject<HFONT>;
 using CRgn = CGdiObject<HRGN>;
 using CBitmap = CGdiObject<HBITMAP>;
+using CIcon = CGdiObject<HICON, CIconDeleter>;
 
 // Selects an object into a DC for the scope, then puts the previous one back.
 class CSelectObject {
@@ -103,20 +112,43 @@ private:
     int m_nSaved;
 };
 
+// A memory DC and the bitmap it owns selected into it. The displaced bitmap is put back
+// before the owned one is deleted, and the context goes last.
+class CBitmapContext {
+public:
+    CBitmapContext() = default;
+    ~CBitmapContext() { Reset(); }
+    CBitmapContext(const CBitmapContext&) = delete;
+    CBitmapContext& operator=(const CBitmapContext&) = delete;
+
+    HDC Get() const { return m_hDC; }
+    bool HasBitmap() const { return m_bitmap.Get() != nullptr; }
+
+    // Takes the bitmap over and selects it in place of the one held before, making the
+    // context, compatible with `compatible` (null: the screen), when there is none yet.
+    // False, with nothing changed, when there is no bitmap or no context can be made.
+    bool Select(CBitmap&& bitmap, HDC compatible = nullptr);
+    void Reset();
+
+private:
+    void ReleaseBitmap();
+
+    HDC m_hDC = nullptr;
+    CBitmap m_bitmap;
+    HGDIOBJ m_hOldBitmap = nullptr;
+};
+
 // An off-screen copy of a rectangle of target: draw into Get(), then one blit on Flush.
 class CMemoryDC {
 public:
     CMemoryDC(HDC target, const RECT& rect);
-    ~CMemoryDC();
     CMemoryDC(const CMemoryDC&) = delete;
     CMemoryDC& operator=(const CMemoryDC&) = delete;
-    HDC Get() const { return m_hDC; }
+    HDC Get() const { return m_buffer.Get(); }
     void Flush();
 
 private:
     HDC m_hTarget;
     RECT m_rect;
-    HDC m_hDC;
-    CBitmap m_bitmap;
-    HGDIOBJ m_hOldBitmap = nullptr;
+    CBitmapContext m_buffer;
 };

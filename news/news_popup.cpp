@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 #include "platform/system.h"
 
 namespace {
@@ -42,8 +44,7 @@ CNewsPopup::~CNewsPopup() {
 bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
     CBitmap bitmap(static_cast<HBITMAP>(
         LoadImageA(ProgramModule(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
-    if (bitmap.Get() == nullptr || !m_skin.MakeContext()) return false;
-    m_skin.Select(bitmap.Release());
+    if (!m_skin.Select(std::move(bitmap))) return false;
     m_crCaption = captionColour;
     Refresh();
     return true;
@@ -135,8 +136,7 @@ bool CNewsPopup::Compose() {
     if (!m_back.HasBitmap()) {
         CWindowDC screen(nullptr);
         CBitmap bitmap(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
-        if (bitmap.Get() == nullptr || !m_back.MakeContext()) return false;
-        m_back.Select(bitmap.Release());
+        if (!m_back.Select(std::move(bitmap))) return false;
         SetBkMode(m_back.Get(), TRANSPARENT);
     }
     DrawFrame(PopupRect{0, 0, client.right, client.bottom}, FRAME_TEMPLATE, FRAME_CENTRE, POPUP_SKIN_KEY);

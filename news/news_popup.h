@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fw/gdi.h"
-#include "news/bitmap_context.h"
 #include "news/popup_model.h"
 
 const UINT WM_POPUPITEMCLICK = WM_APP + 106;
@@ -51,31 +50,13 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The shell's small icon of the program file, destroyed with the popup object.
-    class CIconHandle {
-    public:
-        CIconHandle() = default;
-        ~CIconHandle() {
-            if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
-        }
-        CIconHandle(const CIconHandle&) = delete;
-        CIconHandle& operator=(const CIconHandle&) = delete;
-        HICON Get() const { return m_hIcon; }
-        void Reset(HICON icon) {
-            if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
-            m_hIcon = icon;
-        }
-
-    private:
-        HICON m_hIcon = nullptr;
-    };
-
     HWND m_hWnd = nullptr;
     CPopupModel m_model;
     HCURSOR m_hArrowCursor;
     HCURSOR m_hHandCursor;
     HCURSOR m_hCurCursor;
-    CIconHandle m_appIcon;
+    // The shell's small icon of the program file, destroyed with the popup object.
+    CIcon m_appIcon;
     CBitmapContext m_skin;
     CBitmapContext m_back;
     HFONT m_hFont;

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "fw/gdi.h"
-#include "news/bitmap_context.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ CScreenShot::CScreenShot(const RECT& area)
     void* bits = nullptr;
     CBitmap section(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     CBitmapContext copy;
-    if (section.Get() == nullptr || !copy.MakeContext()) return;
-    copy.Select(section.Release());
+    if (!copy.Select(std::move(section))) return;
     BitBlt(copy.Get(), 0, 0, m_width, m_height, screen.Get(), area.left, area.top, SRCCOPY);
     GdiFlush();
     const uint32_t* source = static_cast<const uint32_t*>(bits);
