@@ -2,17 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-// The last character, not the last byte: a double-byte character may end in 0x5C.
-bool EndsWithBackslash(const std::string& path) {
-    if (path.empty()) return false;
-    const char* end = path.c_str() + path.size();
-    const char* last = CharPrevA(path.c_str(), end);
-    return end - last == 1 && *last == '\\';
-}
-
-}  // namespace
+#include "platform/fs.h"
 
 CFileDialog::CFileDialog(bool open, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, HWND parent)
@@ -82,9 +72,7 @@ std::string CFileDialog::GetNextPathName(const char*& position) const {
         return std::string(first);
     }
     if (position == first) position = afterFirst;
-    std::string path(first);
-    if (!EndsWithBackslash(path)) path += '\\';
-    path += position;
+    const std::string path = platform::JoinPath(first, position);
     position += strlen(position) + 1;
     if (*position == '\0') position = nullptr;
     return path;
