@@ -11,7 +11,6 @@
 #include "ui/color_label.h"
 #include "ui/hover_button.h"
 
-const UINT ID_ABOUT_BOX = 16;
 const UINT_PTR NEWS_TIMER_ID = 1000;
 const UINT NEWS_TIMER_PERIOD = 1800000;
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "news/news_text.h"
+#include "res/resource.h"
 
 const char NEWS_REGISTRY_KEY[] = "software\\TpwOstrilan\\global";
 const char NEWS_REGISTRY_VALUE[] = "ID";
 const char NEWS_POPUP_TEXT[] = "消息通知";
 const int NEWS_POPUP_WIDTH = 250;
 const int NEWS_POPUP_HEIGHT = 180;
-const int NEWS_SKIN_BITMAP = 130;
 const uint32_t NEWS_CAPTION_COLOUR = 0;  // black
 
 // 1 when the notice in text was shown, else 0. lastNewsId is the run's memory of the
@@ -36,7 +36,7 @@ int AcceptNewsText(const std::string& text, LeadByteRule isLeadByte, std::string
         key.Close();
     }
 
-    popup.LoadSkin(NEWS_SKIN_BITMAP, NEWS_CAPTION_COLOUR);
+    popup.LoadSkin(IDB_NEWS_SKIN, NEWS_CAPTION_COLOUR);
     if (!popup.Create(NEWS_POPUP_TEXT, NEWS_POPUP_WIDTH, NEWS_POPUP_HEIGHT)) return 0;
     popup.SetContent(notice.title, notice.description, notice.link);
     popup.ShowAtCorner();

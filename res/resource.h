@@ -1,12 +1,14 @@
 // Resource ids shared by the templates and the code.
 #pragma once
 
-#define IDM_ABOUTBOX 16
+// A system-menu command: below 0xF000, the low four bits clear.
+#define ID_ABOUT_BOX 16
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_OSTRILAN_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDD_PASSWORD 129
+#define IDB_NEWS_SKIN 130
 
 #define IDC_ENCRYPT_FILES 1000
 #define IDC_ENCRYPT_FOLDER 1001
