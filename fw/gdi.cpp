@@ -2,6 +2,11 @@
 
 #include <utility>
 
+void SetRoundWindowRegion(HWND hwnd, const RECT& rect, int corner, bool redraw) {
+    CRgn region(CreateRoundRectRgn(rect.left, rect.top, rect.right, rect.bottom, corner, corner));
+    if (region.Get() != nullptr && SetWindowRgn(hwnd, region.Get(), redraw ? TRUE : FALSE) != 0) region.Release();
+}
+
 bool CBitmapContext::Select(CBitmap&& bitmap, HDC compatible) {
     if (bitmap.Get() == nullptr) return false;
     if (m_hDC == nullptr) m_hDC = CreateCompatibleDC(compatible);

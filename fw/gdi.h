@@ -82,6 +82,9 @@ using CRgn = CGdiObject<HRGN>;
 using CBitmap = CGdiObject<HBITMAP>;
 using CIcon = CGdiObject<HICON, CIconDeleter>;
 
+// Gives the window a region of the rectangle with round corners; the window owns it after.
+void SetRoundWindowRegion(HWND hwnd, const RECT& rect, int corner, bool redraw);
+
 // Selects an object into a DC for the scope, then puts the previous one back.
 class CSelectObject {
 public:

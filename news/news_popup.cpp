@@ -65,8 +65,7 @@ bool CNewsPopup::Create(const std::string& text, int width, int height) {
     m_hWnd = hwnd;
     SetPropA(hwnd, NEWS_POPUP_PROPERTY, this);
     m_model.MakeItems(width, height);
-    CRgn region(CreateRoundRectRgn(0, 0, width + 1, height + 1, 5, 5));
-    if (region.Get() != nullptr && SetWindowRgn(hwnd, region.Get(), FALSE) != 0) region.Release();
+    SetRoundWindowRegion(hwnd, RECT{0, 0, width + 1, height + 1}, 5, false);
     return true;
 }
 

@@ -27,9 +27,7 @@ void CHoverButton::PreSubclassWindow() {
     SetWindowLongA(m_hWnd, GWL_STYLE, GetWindowLongA(m_hWnd, GWL_STYLE) | OWNER_DRAW);
     RECT client;
     GetClientRect(m_hWnd, &client);
-    CRgn region(CreateRoundRectRgn(client.left, client.top, client.right, client.bottom, CORNER, CORNER));
-    // The window owns the region from here on.
-    if (SetWindowRgn(m_hWnd, region.Get(), TRUE)) region.Release();
+    SetRoundWindowRegion(m_hWnd, client, CORNER, true);
 }
 
 LRESULT CHoverButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
