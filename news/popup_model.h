@@ -110,7 +110,6 @@ public:
     int Pressed() const { return m_nPressed; }
     PopupCursor Cursor() const { return m_cursor; }
     const std::string& Link() const { return m_strLink; }
-    bool CloseOnClick() const { return m_bCloseOnClick; }
     void SetCloseOnClick(bool close) { m_bCloseOnClick = close; }
 
     // The skin cell of button item 0 or 1 in its present state: pressed, else hovered, else normal.
