@@ -30,7 +30,6 @@ RECT ToRect(const PopupRect& r) { return RECT{r.left, r.top, r.right, r.bottom};
 CNewsPopup::CNewsPopup()
     : m_hArrowCursor(LoadCursor(nullptr, IDC_ARROW)),
       m_hHandCursor(LoadCursor(nullptr, IDC_HAND)),
-      m_hCurCursor(m_hArrowCursor),
       m_hFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))),
       m_boldFont(BoldTwin(m_hFont)) {}
 
@@ -205,13 +204,29 @@ void CNewsPopup::Carry(const PopupReaction& reaction, LPARAM position) {
         PostMessageA(m_hWnd, WM_POPUPITEMCLICK, static_cast<WPARAM>(reaction.clickedItem), position);
     }
     if (reaction.refresh) Refresh();
-    m_hCurCursor = m_model.Cursor() == POPUP_HAND_CURSOR ? m_hHandCursor : m_hArrowCursor;
-    if (reaction.cursorChanged) SetCursor(m_hCurCursor);
+    if (reaction.cursorChanged) SetCursor(CurrentCursor());
     if (reaction.startDrag) {
         // Hand the press to the system as one on a caption: the user drags the window.
         ReleaseCapture();
         SendMessageA(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
     }
+}
+
+HCURSOR CNewsPopup::CurrentCursor() const {
+    return m_model.Cursor() == POPUP_HAND_CURSOR ? m_hHandCursor : m_hArrowCursor;
+}
+
+void CNewsPopup::ArmMouseLeave() {
+    if (m_model.Tracking()) return;
+    TRACKMOUSEEVENT request = {sizeof(request), TME_LEAVE, m_hWnd, 0};
+    m_model.SetTracking(TrackMouseEvent(&request) != FALSE);
+}
+
+LRESULT CNewsPopup::OnMouseEvent(UINT message, WPARAM wParam, LPARAM lParam,
+                                 PopupReaction (CPopupModel::*event)(uint32_t position)) {
+    const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+    Carry((m_model.*event)(static_cast<uint32_t>(lParam)), lParam);
+    return result;
 }
 
 LRESULT CALLBACK CNewsPopup::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -222,30 +237,18 @@ LRESULT CALLBACK CNewsPopup::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 LRESULT CNewsPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_MOUSEMOVE: {
-        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
-        if (!m_model.Tracking()) {
-            TRACKMOUSEEVENT request = {sizeof(request), TME_LEAVE, m_hWnd, 0};
-            m_model.SetTracking(TrackMouseEvent(&request) != FALSE);
-        }
-        Carry(m_model.MouseMove(static_cast<uint32_t>(lParam)), lParam);
-        return result;
-    }
-    case WM_LBUTTONDOWN: {
-        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
-        Carry(m_model.LeftButtonDown(static_cast<uint32_t>(lParam)), lParam);
-        return result;
-    }
-    case WM_LBUTTONUP: {
-        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
-        Carry(m_model.LeftButtonUp(static_cast<uint32_t>(lParam)), lParam);
-        return result;
-    }
+    case WM_MOUSEMOVE:
+        ArmMouseLeave();
+        return OnMouseEvent(message, wParam, lParam, &CPopupModel::MouseMove);
+    case WM_LBUTTONDOWN:
+        return OnMouseEvent(message, wParam, lParam, &CPopupModel::LeftButtonDown);
+    case WM_LBUTTONUP:
+        return OnMouseEvent(message, wParam, lParam, &CPopupModel::LeftButtonUp);
     case WM_MOUSELEAVE:
         Carry(m_model.MouseLeave(), lParam);
         return DefWindowProcA(m_hWnd, message, wParam, lParam);
     case WM_SETCURSOR:
-        SetCursor(m_hCurCursor);
+        SetCursor(CurrentCursor());
         return TRUE;
     case WM_ERASEBKGND: {
         if (!m_back.HasBitmap() && !Compose()) return DefWindowProcA(m_hWnd, message, wParam, lParam);

@@ -44,6 +44,13 @@ private:
     void DrawItemText(int item);
     void OnItemClick(int index);
     void Carry(const PopupReaction& reaction, LPARAM position);
+    // The model's cursor as a system cursor.
+    HCURSOR CurrentCursor() const;
+    // Asks for WM_MOUSELEAVE unless the request is already armed.
+    void ArmMouseLeave();
+    // Default first, then the model's reaction to the event at the message's position.
+    LRESULT OnMouseEvent(UINT message, WPARAM wParam, LPARAM lParam,
+                         PopupReaction (CPopupModel::*event)(uint32_t position));
     void CopyBackBuffer(HDC target, const RECT& area);
     bool RegisterWindowClass();
 
@@ -54,7 +61,6 @@ private:
     CPopupModel m_model;
     HCURSOR m_hArrowCursor;
     HCURSOR m_hHandCursor;
-    HCURSOR m_hCurCursor;
     // The shell's small icon of the program file, destroyed with the popup object.
     CIcon m_appIcon;
     CBitmapContext m_skin;
