@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "jobs/crypt_jobs.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 
 namespace {
 
@@ -45,11 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(head.data()), HEAD_SIZE);
         if (!file) return 0;
     }
-    CRecordingView view;
-    CCryptJobs jobs(view, "Dflt#pw8");
-    jobs.SetProgramFolder(large.folder);
-    jobs.DecryptOneFile(large.path, PASSWORD);
-    if (view.ListCount(LIST_SUCCESS) + view.ListCount(LIST_FAIL) != 1) FuzzFailure("not exactly one result line");
+    CRecordedJobs run(large.folder);
+    run.jobs.DecryptOneFile(large.path, PASSWORD);
+    if (run.view.ListCount(LIST_SUCCESS) + run.view.ListCount(LIST_FAIL) != 1) FuzzFailure("not exactly one result line");
     if (std::filesystem::file_size(large.path) != static_cast<uintmax_t>(LARGE_FILE_SIZE))
         FuzzFailure("the file changed its length");
     if (!std::filesystem::is_empty(large.folder)) FuzzFailure("a temporary file stayed in the program folder");

@@ -23,17 +23,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string LogText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-std::string ReadText(const std::string& path) {
-    const Bytes bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class ToolTest : public ::testing::Test {
 protected:
     ProcessResult Run(const std::vector<std::string>& args, const std::string& input) {
@@ -65,8 +54,8 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     out.push_back("加密完成");
     EXPECT_EQ(Lines(encrypt.out), out);
     EXPECT_EQ(Lines(encrypt.err), (std::vector<std::string>{refused[0], "无法加密，请联系开发商!", refused[1]}));
-    EXPECT_EQ(ReadText(log + "_Suc"), LogText(encrypted));
-    EXPECT_EQ(ReadText(log + "_Fail"), LogText(refused));
+    EXPECT_EQ(ReadText(log + "_Suc"), CrLfLines(encrypted));
+    EXPECT_EQ(ReadText(log + "_Fail"), CrLfLines(refused));
     EXPECT_EQ(platform::FileLength(text), LARGE_FILE_SIZE);
     EXPECT_NE(ReadBytes(small), smallBytes);
 
@@ -79,7 +68,7 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     out.push_back("解密完成");
     EXPECT_EQ(Lines(decrypt.out), out);
     EXPECT_EQ(decrypt.err, "");
-    EXPECT_EQ(ReadText(log2 + "_Suc"), LogText(decrypted));
+    EXPECT_EQ(ReadText(log2 + "_Suc"), CrLfLines(decrypted));
     EXPECT_EQ(ReadText(log2 + "_Fail"), "");
     EXPECT_EQ(ReadBytes(small), smallBytes);
     EXPECT_TRUE(ReadBytes(text) == textBytes);

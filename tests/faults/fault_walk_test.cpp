@@ -14,7 +14,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +79,6 @@ const fs::perms ANY_WRITE = fs::perms::owner_write | fs::perms::group_write | fs
 
 bool IsWritable(const std::string& path) { return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none; }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 class FaultWalk : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
@@ -95,15 +89,13 @@ protected:
     void TearDown() override { platform::faults::Disarm(); }
 
     JobResult Run(Direction direction) {
-        CRecordingView view;
-        CCryptJobs jobs(view, "Dflt#pw8");
-        jobs.SetProgramFolder(m_program.Path());
-        jobs.m_strSignatureText = SIGNATURE;
+        CRecordedJobs run(m_program.Path());
+        run.jobs.m_strSignatureText = SIGNATURE;
         if (direction == Direction::Encrypt)
-            jobs.EncryptOneFile(m_path, PASSWORD);
+            run.jobs.EncryptOneFile(m_path, PASSWORD);
         else
-            jobs.DecryptOneFile(m_path, PASSWORD);
-        return {view.Lines(LIST_SUCCESS), view.Lines(LIST_FAIL), view.Messages(), jobs.BatchStopped()};
+            run.jobs.DecryptOneFile(m_path, PASSWORD);
+        return {run.view.Lines(LIST_SUCCESS), run.view.Lines(LIST_FAIL), run.view.Messages(), run.jobs.BatchStopped()};
     }
 
     // What a job leaves in the program folder (a journal, or a temporary file whose removal
@@ -114,10 +106,8 @@ protected:
             ++m_journalsLeft;
         else
             ++m_leftoversLeft;
-        CRecordingView view;
-        CCryptJobs next(view, "Dflt#pw8");
-        next.SetProgramFolder(m_program.Path());
-        EXPECT_TRUE(next.CompletePendingJournal()) << where;
+        CRecordedJobs next(m_program.Path());
+        EXPECT_TRUE(next.jobs.CompletePendingJournal()) << where;
         EXPECT_TRUE(NamesIn(m_program.Path()).empty()) << where << ": the next job left " << NamesIn(m_program.Path())[0];
     }
 

@@ -30,18 +30,10 @@ const int LOOK_IN_COMBO = 0x471;
 
 using Lines = std::vector<std::string>;
 
-std::string Joined(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 Lines ReadLines(const std::string& path) {
     Lines lines;
     std::string line;
-    for (char c : AsText(ReadBytes(path))) {
+    for (char c : ReadText(path)) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
@@ -210,8 +202,8 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     EXPECT_EQ(ReadLines(statusLog), (Lines{"正在加密：1", "正在加密：2", "加密完成"}));
     const std::string tag = CCryptJobs::PasswordTag(password);
     for (const auto& [name, original] : {std::make_pair("a.txt", alpha), std::make_pair("b.txt", beta)}) {
-        const std::string sealed = AsText(ReadBytes(files.File(name)));
-        EXPECT_NE(sealed.substr(0, 64), AsText(original).substr(0, 64)) << name;
+        const std::string sealed = ReadText(files.File(name));
+        EXPECT_NE(sealed.substr(0, 64), std::string(original.begin(), original.begin() + 64)) << name;
         EXPECT_GT(sealed.size(), original.size()) << name;
         EXPECT_EQ(sealed.substr(sealed.size() - tag.size()), tag) << name;
     }
@@ -225,14 +217,14 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     ASSERT_TRUE(PickName(program, work.File("result.txt")));
     ASSERT_TRUE(gui::WaitFor([&] { return GetFileAttributesA(work.File("result.txt_Fail").c_str()) != INVALID_FILE_ATTRIBUTES; }));
     Sleep(200);
-    EXPECT_EQ(AsText(ReadBytes(work.File("result.txt_Suc"))), Joined(encrypted));
-    EXPECT_EQ(AsText(ReadBytes(work.File("result.txt_Fail"))), "");
+    EXPECT_EQ(ReadText(work.File("result.txt_Suc")), CrLfLines(encrypted));
+    EXPECT_EQ(ReadText(work.File("result.txt_Fail")), "");
     // A name without an extension gets the first three letters of the default one.
     program.Press(IDC_SAVE_LOG);
     ASSERT_TRUE(PickName(program, work.File("result")));
     EXPECT_TRUE(gui::WaitFor([&] { return GetFileAttributesA(work.File("result.All_Fail").c_str()) != INVALID_FILE_ATTRIBUTES; }));
     Sleep(200);
-    EXPECT_EQ(AsText(ReadBytes(work.File("result.All_Suc"))), Joined(encrypted));
+    EXPECT_EQ(ReadText(work.File("result.All_Suc")), CrLfLines(encrypted));
 
     // Decrypt the folder.
     program.Press(IDC_DECRYPT_FOLDER);

@@ -38,13 +38,6 @@ unsigned Seed() {
     return static_cast<unsigned>(std::random_device{}());
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Form {
     const char* name;
     size_t size;

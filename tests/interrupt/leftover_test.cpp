@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -24,20 +24,18 @@ TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
     Bytes partial{2, 0, 2, 6, 1, 2, 2, 2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 8, 6, 5, 0x33, 0x44};
     WriteBytes(folder.File("a.txt.enc"), partial);
 
-    CRecordingView view;
-    CCryptJobs jobs(view, "Dflt#pw8");
-    jobs.SetProgramFolder(program.Path());
-    jobs.BeginBatch();
-    jobs.RunPaths({folder.Path()}, WALK_ENCRYPT, PASSWORD);
-    jobs.EndBatch(WALK_ENCRYPT);
+    CRecordedJobs run(program.Path());
+    run.jobs.BeginBatch();
+    run.jobs.RunPaths({folder.Path()}, WALK_ENCRYPT, PASSWORD);
+    run.jobs.EndBatch(WALK_ENCRYPT);
 
-    EXPECT_FALSE(jobs.BatchStopped()) << (view.Messages().empty() ? "" : view.Messages()[0]);
+    EXPECT_FALSE(run.jobs.BatchStopped()) << (run.view.Messages().empty() ? "" : run.view.Messages()[0]);
     EXPECT_EQ((std::vector<std::string>{folder.File("a.txt") + SUFFIX_ENCRYPTED, folder.File("b.txt") + SUFFIX_ENCRYPTED}),
-              view.Lines(LIST_SUCCESS));
+              run.view.Lines(LIST_SUCCESS));
     EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), folder.Names());
 
-    jobs.BeginBatch();
-    jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
+    run.jobs.BeginBatch();
+    run.jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
     EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
     EXPECT_EQ(second, ReadBytes(folder.File("b.txt")));
 }

@@ -28,8 +28,8 @@ TEST_F(BatchTest, FolderBatchWalksDepthFirstWithFolderLines) {
                                                         c + " -- 加密成功"}));
     EXPECT_TRUE(view.Failure().empty());
     EXPECT_EQ(jobs.m_nSuccessCount, 4);
-    ASSERT_GE(view.statuses.size(), 2u);
-    EXPECT_EQ(view.statuses[view.statuses.size() - 2], "正在加密：4");
+    ASSERT_GE(view.Statuses().size(), 2u);
+    EXPECT_EQ(view.Statuses()[view.Statuses().size() - 2], "正在加密：4");
     EXPECT_EQ(view.Status(), "加密完成");
     EXPECT_TRUE(jobs.IsEncryptedFile(c));
 }
@@ -65,11 +65,11 @@ TEST_F(BatchTest, FileThatCannotBeOpenedStopsTheBatch) {
     EXPECT_TRUE(jobs.BatchStopped());
     EXPECT_EQ(view.Success(), std::vector<std::string>{first + " -- 加密成功"});
     EXPECT_TRUE(view.Failure().empty());
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_NE(view.messages[0].find(missing), std::string::npos) << view.messages[0];
-    EXPECT_GT(view.messages[0].size(), missing.size() + 2) << "no system text";
+    ASSERT_EQ(view.Messages().size(), 1u);
+    EXPECT_NE(view.Messages()[0].find(missing), std::string::npos) << view.Messages()[0];
+    EXPECT_GT(view.Messages()[0].size(), missing.size() + 2) << "no system text";
     EXPECT_EQ(view.Status(), "正在加密：1");
-    EXPECT_EQ(ReadBytes(last), TextBytesOf("last"));
+    EXPECT_EQ(ReadBytes(last), BytesOf("last"));
 
     // The next batch runs again.
     jobs.BeginBatch();
@@ -106,7 +106,7 @@ TEST_F(BatchTest, WalkDoesNotFollowLinksToFolders) {
     jobs.EndBatch(WALK_ENCRYPT);
 
     EXPECT_EQ(view.Success(), std::vector<std::string>{own + " -- 加密成功"});
-    EXPECT_EQ(ReadBytes(kept), TextBytesOf("behind a link"));
+    EXPECT_EQ(ReadBytes(kept), BytesOf("behind a link"));
     EXPECT_EQ(view.Status(), "加密完成");
 }
 
@@ -140,8 +140,8 @@ TEST_F(BatchTest, SavedLogsAreTheLinesEachEndedByCrLf) {
 
     ASSERT_EQ(jobs.SaveLogs(name), SAVE_LOG_OK);
 
-    EXPECT_EQ(ReadBytes(name + "_Suc"), TextBytesOf("C:\\one -- 加密成功\r\n-----目录： s\r\n"));
-    EXPECT_EQ(ReadBytes(name + "_Fail"), TextBytesOf("C:\\two -- 空文件\r\n"));
+    EXPECT_EQ(ReadBytes(name + "_Suc"), BytesOf("C:\\one -- 加密成功\r\n-----目录： s\r\n"));
+    EXPECT_EQ(ReadBytes(name + "_Fail"), BytesOf("C:\\two -- 空文件\r\n"));
 
     // Saving again with empty lists replaces both with empty files.
     jobs.BeginBatch();
@@ -161,7 +161,7 @@ TEST_F(BatchTest, LogThatCannotBeCreatedIsReported) {
     jobs.AddSuccessLine("done");
     EXPECT_EQ(jobs.SaveLogs(name), SAVE_LOG_FAILURE_FAILED);
     EXPECT_EQ(CCryptJobs::SaveLogMessage(SAVE_LOG_FAILURE_FAILED), "保存失败日志错误！");
-    EXPECT_EQ(ReadBytes(name + "_Suc"), TextBytesOf("done\r\n"));
+    EXPECT_EQ(ReadBytes(name + "_Suc"), BytesOf("done\r\n"));
 }
 
 // Names in the system code page: GBK under Windows (the literals are compiled to it), UTF-8 elsewhere.
@@ -173,7 +173,7 @@ TEST_F(BatchTest, ChineseNamesRoundTripAndTheirLinesKeepTheirBytes) {
     jobs.RunPaths({folder}, WALK_ENCRYPT, TEST_PASSWORD);
     ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
     jobs.RunPaths({path}, WALK_DECRYPT, TEST_PASSWORD);
-    EXPECT_EQ(ReadBytes(path), TextBytesOf("中文内容"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("中文内容"));
 
     std::vector<std::string> names;
     platform::DirectorySearch search;
@@ -185,7 +185,7 @@ TEST_F(BatchTest, ChineseNamesRoundTripAndTheirLinesKeepTheirBytes) {
     const std::string log = files.File("日志");
     ASSERT_EQ(jobs.SaveLogs(log), SAVE_LOG_OK);
     const Bytes saved = ReadBytes(log + "_Suc");
-    EXPECT_EQ(saved, TextBytesOf(path + " -- 加密成功\r\n" + path + " -- 解密成功!\r\n"));
+    EXPECT_EQ(saved, BytesOf(path + " -- 加密成功\r\n" + path + " -- 解密成功!\r\n"));
 #ifdef _WIN32
     const std::string encryptedWord = "bcd3c3dc";       // 加密 in GBK
 #else

@@ -17,7 +17,7 @@ TEST_F(FileJobTest, EmptyFileIsRefusedAndStaysEmpty) {
 
 TEST_F(FileJobTest, PlainFileStartingWithADateIsTakenForEncrypted) {
     const std::string path = files.File("log.txt");
-    const Bytes content = TextBytesOf("2014-09-03 12:34:56 started\r\n");
+    const Bytes content = BytesOf("2014-09-03 12:34:56 started\r\n");
     WriteBytes(path, content);
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
@@ -29,7 +29,7 @@ TEST_F(FileJobTest, PlainFileStartingWithADateIsTakenForEncrypted) {
 
 TEST_F(FileJobTest, DecryptingAPlainFileCountsAsSuccessAndChangesNothing) {
     const std::string path = files.File("plain.txt");
-    const Bytes content = TextBytesOf("hello, plain file");
+    const Bytes content = BytesOf("hello, plain file");
     WriteBytes(path, content);
     jobs.DecryptOneFile(path, TEST_PASSWORD);
     EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 未加密"});
@@ -45,10 +45,8 @@ TEST_F(FileJobTest, SmallFilesRoundTripAcrossChunkBoundaries) {
         const std::string path = files.File("file" + std::to_string(length));
         const Bytes plain = RandomBytes(length, static_cast<uint32_t>(length));
         WriteBytes(path, plain);
-        platform::FileTimes times = platform::ReadFileTimes(path);
-        times.lastWrite -= 7200ull * 10000000ull;
-        ASSERT_TRUE(platform::WriteFileTimes(path, times));
-        times = platform::ReadFileTimes(path);
+        const platform::FileTimes times = AgeFileTimes(path, 7200);
+        ASSERT_TRUE(times.valid);
 
         jobs.EncryptOneFile(path, TEST_PASSWORD);
         ASSERT_EQ(view.Success().back(), path + " -- 加密成功");
@@ -101,7 +99,7 @@ TEST_F(FileJobTest, EmptyPasswordUsesTheDefaultPassword) {
     EXPECT_EQ(view.Failure().back(), path + " --- 密码不对!");
     jobs.DecryptOneFile(path, TEST_DEFAULT_PASSWORD);
     EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
-    EXPECT_EQ(ReadBytes(path), TextBytesOf("the content"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("the content"));
 }
 
 TEST_F(FileJobTest, FailedUnsealKeepsTheFileWithItsTag) {

@@ -117,10 +117,8 @@ TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
 }
 
 TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
-    platform::FileTimes times = platform::ReadFileTimes(path);
-    times.lastWrite -= 3600ull * 10000000ull;
-    ASSERT_TRUE(platform::WriteFileTimes(path, times));
-    times = platform::ReadFileTimes(path);
+    const platform::FileTimes times = AgeFileTimes(path, 3600);
+    ASSERT_TRUE(times.valid);
 
     // The crash: journal written, then the head only partly overwritten.
     CHeadJournal journal(platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME));

@@ -1,17 +1,15 @@
 #pragma once
-// A job object over a fake view, with its temporary files in a scratch folder of its own.
+// A job object over a recording view, with its temporary files in a scratch folder of its own.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/jobs/fake_view.h"
+#include "tests/support/recorded_jobs.h"
+#include "tests/support/recording_view.h"
 #include "tests/support/test_files.h"
 
-inline Bytes TextBytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 const char TEST_PASSWORD[] = "secret";
-const char TEST_DEFAULT_PASSWORD[] = "Dflt#123";
 
 class JobTest : public ::testing::Test {
 protected:
@@ -25,6 +23,6 @@ protected:
 
     ScratchDir files;
     ScratchDir programFolder;
-    FakeView view;
+    CRecordingView view;
     CCryptJobs jobs;
 };

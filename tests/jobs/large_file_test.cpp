@@ -41,11 +41,8 @@ TEST_F(LargeFileTest, OneByteBelowTheLargeSizeIsSealedWhole) {
 TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
     const std::string path = files.File("large");
     WriteBytes(path, LargeText());
-    platform::FileTimes times = platform::ReadFileTimes(path);
-    times.lastWrite -= 86400ull * 10000000ull;
-    times.lastAccess -= 2 * 86400ull * 10000000ull;
-    ASSERT_TRUE(platform::WriteFileTimes(path, times));
-    times = platform::ReadFileTimes(path);
+    const platform::FileTimes times = AgeFileTimes(path, 86400, 2 * 86400);
+    ASSERT_TRUE(times.valid);
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
     ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
@@ -93,7 +90,7 @@ TEST_F(LargeFileTest, IncompressibleHeadCannotBeEncrypted) {
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"无法加密，请联系开发商!"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"无法加密，请联系开发商!"});
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeNoise()));
     ExpectNoTemporaryFiles(path);
@@ -119,7 +116,7 @@ TEST_F(LargeFileTest, UnwritableProgramFolderFailsTheJobAndChangesNothing) {
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
 
-    EXPECT_EQ(view.messages, std::vector<std::string>{"创建临时文件失败！"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"创建临时文件失败！"});
     EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     ExpectNoTemporaryFiles(path);

@@ -52,10 +52,8 @@ TEST_F(SealStepsTest, SignatureDigitsPadTheTextInPlaceAndReadNonDigitsAsZero) {
 TEST_F(SealStepsTest, OneByteFileSealsTo73BytesEndingInTheTagWithItsTimesKept) {
     const std::string path = files.File("one");
     WriteText(path, "x");
-    platform::FileTimes times = platform::ReadFileTimes(path);
-    times.lastWrite -= 3600ull * 10000000ull;   // an hour back, in either platform's units
-    ASSERT_TRUE(platform::WriteFileTimes(path, times));
-    times = platform::ReadFileTimes(path);
+    const platform::FileTimes times = AgeFileTimes(path, 3600);
+    ASSERT_TRUE(times.valid);
 
     ASSERT_EQ(jobs.SealFile(path, TEST_PASSWORD, false), FC_OK);
 
@@ -111,7 +109,7 @@ TEST_F(SealStepsTest, FailedSealLeavesAReadOnlyFileAsItWas) {
 
     EXPECT_NE(code, FC_OK);
     EXPECT_TRUE(platform::IsReadOnly(path));
-    EXPECT_EQ(ReadBytes(path), TextBytesOf("read-only document"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("read-only document"));
     ExpectNoTemporaryFiles(path);
 }
 
@@ -129,13 +127,13 @@ TEST_F(SealStepsTest, EmptyPasswordSealsWithTheDefaultPassword) {
     const Bytes sealed = ReadBytes(path);
     EXPECT_EQ(std::string(sealed.end() - 32, sealed.end()), CCryptJobs::PasswordTag(TEST_DEFAULT_PASSWORD));
     EXPECT_EQ(jobs.UnsealFile(path, TEST_DEFAULT_PASSWORD, static_cast<int64_t>(sealed.size()) - 32), FC_OK);
-    EXPECT_EQ(ReadBytes(path), TextBytesOf("some document"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("some document"));
 }
 
 TEST_F(SealStepsTest, UnsealRefusesFilesThatDoNotStartLikeAContainer) {
     // A letter among the first 19 bytes: not taken for a container, nothing touched.
     const std::string plain = files.File("letter");
-    const Bytes text = TextBytesOf("12345678901234567a9 tail");
+    const Bytes text = BytesOf("12345678901234567a9 tail");
     WriteBytes(plain, text);
     EXPECT_EQ(jobs.UnsealFile(plain, TEST_PASSWORD), FC_NOT_ENCRYPTED);
     EXPECT_EQ(ReadBytes(plain), text);
@@ -164,16 +162,15 @@ TEST_F(SealStepsTest, UnsealCopyLeavesTheSourceAndUnsealsTheCopy) {
 
     EXPECT_EQ(ReadBytes(copy), plain);
     EXPECT_EQ(ReadBytes(source), sealed);
-    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(view.Messages().empty());
 }
 
 TEST_F(SealStepsTest, FileTimesRoundTrip) {
     const std::string path = files.File("timed");
     WriteText(path, "timed");
-    platform::FileTimes times = jobs.SaveFileTimes(path);
-    ASSERT_TRUE(times.valid);
-    times.lastWrite -= 86400ull * 10000000ull;
-    times.lastAccess -= 2 * 86400ull * 10000000ull;
+    const platform::FileTimes saved = jobs.SaveFileTimes(path);
+    ASSERT_TRUE(saved.valid);
+    const platform::FileTimes times = AgedTimes(saved, 86400, 2 * 86400);
     jobs.RestoreFileTimes(path, times);
     const platform::FileTimes read = jobs.SaveFileTimes(path);
     EXPECT_EQ(read.lastWrite, times.lastWrite);

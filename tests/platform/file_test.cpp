@@ -10,8 +10,6 @@ using platform::OpenMode;
 
 namespace {
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 std::string ReadAll(File& file, size_t max = 64) {
     std::string text(max, '\0');
     const int64_t got = file.Read(&text[0], max);
@@ -53,7 +51,7 @@ TEST(File, AppendWritesAtTheEndWhateverThePosition) {
     ASSERT_TRUE(file.Seek(0));
     ASSERT_TRUE(file.Write("two", 3));
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadBytes(path), Text("onetwo"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("onetwo"));
 }
 
 TEST(File, UpdateOverwritesInPlaceWithoutTruncating) {
@@ -69,7 +67,7 @@ TEST(File, UpdateOverwritesInPlaceWithoutTruncating) {
     ASSERT_TRUE(file.Seek(0));
     EXPECT_EQ(ReadAll(file, 4), "012a");
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadBytes(path), Text("012abc6789"));
+    EXPECT_EQ(ReadBytes(path), BytesOf("012abc6789"));
 }
 
 TEST(File, ReadAndUpdateNeedAnExistingFile) {

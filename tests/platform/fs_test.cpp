@@ -72,8 +72,7 @@ TEST(Paths, RenameOverReplacesAnExistingFile) {
     WriteText(to, "old content that is longer");
     ASSERT_TRUE(platform::RenameOver(from, to));
     EXPECT_FALSE(platform::FileExists(from));
-    const std::string expected = "new content";
-    EXPECT_EQ(ReadBytes(to), Bytes(expected.begin(), expected.end()));
+    EXPECT_EQ(ReadText(to), "new content");
     EXPECT_FALSE(platform::RenameOver(dir.File("missing"), to));
     EXPECT_EQ(platform::FileLength(to), 11) << "a failed rename leaves the destination alone";
 }

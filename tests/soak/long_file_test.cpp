@@ -8,7 +8,7 @@
 #include <string>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -39,19 +39,17 @@ TEST(LongFiles, FilesPastFourGigabytesAreHeadEncrypted) {
         const Bytes end = ReadAt(path, length - 4096, 4096);
         ASSERT_EQ(4096u, end.size());
 
-        CRecordingView view;
-        CCryptJobs jobs(view, "Dflt#pw8");
-        jobs.SetProgramFolder(program.Path());
-        jobs.EncryptOneFile(path, PASSWORD);
-        ASSERT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPTED}, view.Lines(LIST_SUCCESS));
+        CRecordedJobs run(program.Path());
+        run.jobs.EncryptOneFile(path, PASSWORD);
+        ASSERT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPTED}, run.view.Lines(LIST_SUCCESS));
         EXPECT_EQ(length, fs::file_size(path));
         const Bytes marker = ReadAt(path, HEAD_MARKER_OFFSET, 8);
         EXPECT_EQ(std::string(HEAD_MARKER), std::string(marker.begin(), marker.end()));
         EXPECT_EQ(Bytes(written.begin() + HEAD_SIZE, written.end()), ReadAt(path, HEAD_SIZE, WRITTEN - HEAD_SIZE));
         EXPECT_EQ(end, ReadAt(path, length - 4096, 4096));
 
-        jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(path + SUFFIX_DECRYPTED, view.Lines(LIST_SUCCESS).back());
+        run.jobs.DecryptOneFile(path, PASSWORD);
+        EXPECT_EQ(path + SUFFIX_DECRYPTED, run.view.Lines(LIST_SUCCESS).back());
         EXPECT_EQ(length, fs::file_size(path));
         EXPECT_EQ(written, ReadAt(path, 0, WRITTEN));
         EXPECT_EQ(std::vector<std::string>{"long.bin"}, files.Names());

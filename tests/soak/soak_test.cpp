@@ -232,16 +232,9 @@ TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
             SetTimes(entry.path, entry.times);
         }
         EXPECT_EQ(std::vector<std::string>{}, Leftovers(root)) << "round " << round;
-        EXPECT_EQ(std::vector<std::string>{"ostrilan"}, [&] {
-            std::vector<std::string> names;
-            for (const auto& e : fs::directory_iterator(bin)) names.push_back(e.path().filename().string());
-            return names;
-        }()) << "left beside the tool, round " << round;
+        EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(bin)) << "left beside the tool, round " << round;
     }
-    EXPECT_EQ("must never be encrypted", [&] {
-        const Bytes bytes = ReadBytes(tree.Outside() + "/outside.txt");
-        return std::string(bytes.begin(), bytes.end());
-    }());
+    EXPECT_EQ("must never be encrypted", ReadText(tree.Outside() + "/outside.txt"));
     std::printf("[ figures  ] %zu files soaked (%d changed each round), %d rounds, %d losses\n", entries.size(),
                 transformed, rounds, losses);
     RecordProperty("files_soaked", static_cast<int>(entries.size()));

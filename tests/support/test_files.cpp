@@ -56,9 +56,9 @@ std::string ScratchDir::MakeFolder(const std::string& name) const {
     return path;
 }
 
-std::vector<std::string> ScratchDir::Names() const {
+std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_path)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -85,7 +85,42 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
+void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, BytesOf(text)); }
+
+std::string ReadText(const std::string& path) {
+    const Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// FILETIME counts 100 ns ticks; the POSIX implementation counts nanoseconds.
+#ifdef _WIN32
+const uint64_t FILE_TIME_TICKS_PER_SECOND = 10000000ull;
+#else
+const uint64_t FILE_TIME_TICKS_PER_SECOND = 1000000000ull;
+#endif
+
+platform::FileTimes AgedTimes(platform::FileTimes times, uint64_t writeSeconds, uint64_t accessSeconds) {
+    times.lastWrite -= writeSeconds * FILE_TIME_TICKS_PER_SECOND;
+    times.lastAccess -= accessSeconds * FILE_TIME_TICKS_PER_SECOND;
+    return times;
+}
+
+platform::FileTimes AgeFileTimes(const std::string& path, uint64_t writeSeconds, uint64_t accessSeconds) {
+    const platform::FileTimes times = platform::ReadFileTimes(path);
+    if (!times.valid || !platform::WriteFileTimes(path, AgedTimes(times, writeSeconds, accessSeconds))) {
+        ADD_FAILURE() << "cannot move the times of " << path << " back";
+        return {};
+    }
+    return platform::ReadFileTimes(path);
+}
 
 Bytes RandomBytes(size_t n, uint32_t seed) {
     Bytes bytes(n);

@@ -11,7 +11,7 @@
 
 #include "jobs/crypt_jobs.h"
 #include "res/resource.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 #include "tests/gui/gui_driver.h"
 
@@ -146,16 +146,15 @@ void Patch(const std::string& path, int64_t offset, const Bytes& bytes) {
 // Seals files the way the program does, in this process.
 class CSealer {
 public:
-    CSealer() : m_jobs(m_view, "Dflt#pw8") { m_jobs.SetProgramFolder(m_program.Path()); }
+    CSealer() : m_run(m_program.Path()) {}
     void Encrypt(const std::string& path, const std::string& password) {
-        m_jobs.EncryptOneFile(path, password);
-        EXPECT_EQ(path + SUFFIX_ENCRYPTED, m_view.Lines(LIST_SUCCESS).back());
+        m_run.jobs.EncryptOneFile(path, password);
+        EXPECT_EQ(path + SUFFIX_ENCRYPTED, m_run.view.Lines(LIST_SUCCESS).back());
     }
 
 private:
     ScratchDir m_program;
-    CRecordingView m_view;
-    CCryptJobs m_jobs;
+    CRecordedJobs m_run;
 };
 
 TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {

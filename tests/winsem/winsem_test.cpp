@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/faults/recording_view.h"
+#include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -79,17 +79,15 @@ enum Start { PLAIN, SEALED };
 
 class WinSemantics : public ::testing::Test {
 protected:
-    WinSemantics() : m_jobs(m_view, "Dflt#pw8") { m_jobs.SetProgramFolder(m_program.Path()); }
+    WinSemantics() : m_run(m_program.Path()) {}
 
     // A file of the given size, sealed first when asked; returns its bytes.
     Bytes Make(const std::string& path, Size size, Start start) {
         WriteWhole(path, TextBytes(size == SMALL ? 5000 : static_cast<size_t>(LARGE_FILE_SIZE) + 99, 1));
         if (start == SEALED) {
-            CRecordingView view;
-            CCryptJobs jobs(view, "Dflt#pw8");
-            jobs.SetProgramFolder(m_program.Path());
-            jobs.EncryptOneFile(path, PASSWORD);
-            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPTED}, view.Lines(LIST_SUCCESS));
+            CRecordedJobs sealer(m_program.Path());
+            sealer.jobs.EncryptOneFile(path, PASSWORD);
+            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPTED}, sealer.view.Lines(LIST_SUCCESS));
         }
         return ReadWhole(path);
     }
@@ -110,8 +108,7 @@ protected:
 
     ScratchDir m_files;
     ScratchDir m_program;
-    CRecordingView m_view;
-    CCryptJobs m_jobs;
+    CRecordedJobs m_run;
 };
 
 struct HeldCase {
@@ -136,30 +133,28 @@ TEST_F(WinSemantics, AFileHeldByAnotherHandleIsLeftAsItWas) {
     };
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CRecordingView view;
-        CCryptJobs jobs(view, "Dflt#pw8");
-        jobs.SetProgramFolder(m_program.Path());
+        CRecordedJobs run(m_program.Path());
         const std::string path = m_files.File(std::string("被占用 ") + c.name);
         const Bytes before = Make(path, c.size, c.start);
         {
             CHeldFile held(path, c.share);
             ASSERT_TRUE(held.IsHeld());
-            jobs.BeginBatch();
+            run.jobs.BeginBatch();
             if (c.start == PLAIN)
-                jobs.EncryptOneFile(path, PASSWORD);
+                run.jobs.EncryptOneFile(path, PASSWORD);
             else
-                jobs.DecryptOneFile(path, PASSWORD);
+                run.jobs.DecryptOneFile(path, PASSWORD);
         }
         if (c.share != 0) {
-            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_WRITABLE}, view.Lines(LIST_FAIL));
-            EXPECT_TRUE(view.Lines(LIST_SUCCESS).empty());
+            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_WRITABLE}, run.view.Lines(LIST_FAIL));
+            EXPECT_TRUE(run.view.Lines(LIST_SUCCESS).empty());
         } else if (c.start == PLAIN) {
-            EXPECT_TRUE(jobs.BatchStopped());
-            ASSERT_EQ(1u, view.Messages().size());
-            EXPECT_FALSE(view.Messages()[0].empty());
-            EXPECT_EQ(0, view.ListCount(LIST_SUCCESS) + view.ListCount(LIST_FAIL));
+            EXPECT_TRUE(run.jobs.BatchStopped());
+            ASSERT_EQ(1u, run.view.Messages().size());
+            EXPECT_FALSE(run.view.Messages()[0].empty());
+            EXPECT_EQ(0, run.view.ListCount(LIST_SUCCESS) + run.view.ListCount(LIST_FAIL));
         } else {
-            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_ENCRYPTED}, view.Lines(LIST_SUCCESS));
+            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_ENCRYPTED}, run.view.Lines(LIST_SUCCESS));
         }
         EXPECT_EQ(before, ReadWhole(path));
         ExpectNoLeftovers(m_files.Path(), 1);
@@ -173,14 +168,14 @@ TEST_F(WinSemantics, AReadOnlyFileIsNotDecrypted) {
         const std::string path = m_files.File(size == SMALL ? "只读 small" : "只读 large");
         const Bytes before = Make(path, size, SEALED);
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        m_jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(path + SUFFIX_NOT_WRITABLE, m_view.Lines(LIST_FAIL).back());
+        m_run.jobs.DecryptOneFile(path, PASSWORD);
+        EXPECT_EQ(path + SUFFIX_NOT_WRITABLE, m_run.view.Lines(LIST_FAIL).back());
         EXPECT_EQ(before, ReadWhole(path));
         EXPECT_TRUE(IsReadOnlyFile(path));
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
     }
-    EXPECT_TRUE(m_view.Lines(LIST_SUCCESS).empty());
+    EXPECT_TRUE(m_run.view.Lines(LIST_SUCCESS).empty());
     ExpectNoLeftovers(m_files.Path(), 0);
 }
 
@@ -191,17 +186,15 @@ TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
     const std::string path = m_files.File("large.dat");
     for (Start start : {PLAIN, SEALED}) {
         SCOPED_TRACE(start == PLAIN ? "encrypt" : "decrypt");
-        CRecordingView view;
-        CCryptJobs jobs(view, "Dflt#pw8");
         const Bytes before = Make(path, LARGE, start);
-        jobs.SetProgramFolder(blocker + "\\program");
+        CRecordedJobs run(blocker + "\\program");
         if (start == PLAIN)
-            jobs.EncryptOneFile(path, PASSWORD);
+            run.jobs.EncryptOneFile(path, PASSWORD);
         else
-            jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(std::vector<std::string>{MSG_TEMP_CREATE_FAILED}, view.Messages());
+            run.jobs.DecryptOneFile(path, PASSWORD);
+        EXPECT_EQ(std::vector<std::string>{MSG_TEMP_CREATE_FAILED}, run.view.Messages());
         EXPECT_EQ(std::vector<std::string>{path + (start == PLAIN ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED)},
-                  view.Lines(LIST_FAIL));
+                  run.view.Lines(LIST_FAIL));
         EXPECT_EQ(before, ReadWhole(path));
     }
 }
@@ -220,16 +213,14 @@ TEST_F(WinSemantics, PathsAtTheLengthLimit) {
         const std::string path = PathOfLength(m_files, length);
         ASSERT_EQ(length, path.size());
         const Bytes plain = Make(path, SMALL, PLAIN);
-        CRecordingView view;
-        CCryptJobs jobs(view, "Dflt#pw8");
-        jobs.SetProgramFolder(m_program.Path());
-        jobs.EncryptOneFile(path, PASSWORD);
+        CRecordedJobs run(m_program.Path());
+        run.jobs.EncryptOneFile(path, PASSWORD);
         // Where the system refuses the path itself the batch stops at it with the system's text.
-        if (jobs.BatchStopped())
-            EXPECT_EQ(1u, view.Messages().size());
+        if (run.jobs.BatchStopped())
+            EXPECT_EQ(1u, run.view.Messages().size());
         else
-            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPT_FAILED}, view.Lines(LIST_FAIL));
-        EXPECT_TRUE(view.Lines(LIST_SUCCESS).empty());
+            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPT_FAILED}, run.view.Lines(LIST_FAIL));
+        EXPECT_TRUE(run.view.Lines(LIST_SUCCESS).empty());
         EXPECT_EQ(plain, ReadWhole(path));
         ExpectNoLeftovers(path.substr(0, path.rfind('\\')), 1);
     }
@@ -239,15 +230,15 @@ TEST_F(WinSemantics, PathsAtTheLengthLimit) {
     const std::string shortPath = m_files.File("short");
     const Bytes sealed = Make(shortPath, SMALL, SEALED);
     ASSERT_TRUE(MoveFileExA(shortPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-    m_jobs.DecryptOneFile(path, PASSWORD);
+    m_run.jobs.DecryptOneFile(path, PASSWORD);
     EXPECT_EQ(std::vector<std::string>{path + SUFFIX_RESULT_TEXT + CCryptJobs::SealResultText(FC_DEST_ERROR, true)},
-              m_view.Lines(LIST_FAIL));
+              m_run.view.Lines(LIST_FAIL));
     EXPECT_EQ(sealed, ReadWhole(path));
 
     const Bytes large = Make(path, LARGE, PLAIN);
-    m_jobs.EncryptOneFile(path, PASSWORD);
-    m_jobs.DecryptOneFile(path, PASSWORD);
-    EXPECT_EQ((std::vector<std::string>{path + SUFFIX_ENCRYPTED, path + SUFFIX_DECRYPTED}), m_view.Lines(LIST_SUCCESS));
+    m_run.jobs.EncryptOneFile(path, PASSWORD);
+    m_run.jobs.DecryptOneFile(path, PASSWORD);
+    EXPECT_EQ((std::vector<std::string>{path + SUFFIX_ENCRYPTED, path + SUFFIX_DECRYPTED}), m_run.view.Lines(LIST_SUCCESS));
     EXPECT_EQ(large, ReadWhole(path));
     ExpectNoLeftovers(path.substr(0, path.rfind('\\')), 1);
 }
@@ -259,18 +250,18 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string program = m_files.Path() + "\\嘰 程序";
     ASSERT_TRUE(CreateDirectoryA(program.c_str(), nullptr));
-    m_jobs.SetProgramFolder(program);
+    m_run.jobs.SetProgramFolder(program);
     for (Size size : {SMALL, LARGE}) {
         const std::string path = folder + (size == SMALL ? "\\小 乗嘰" : "\\大 嘰乗");
         const Bytes plain = Make(path, size, PLAIN);
-        m_jobs.EncryptOneFile(path, PASSWORD);
+        m_run.jobs.EncryptOneFile(path, PASSWORD);
         EXPECT_NE(plain, ReadWhole(path));
-        m_jobs.DecryptOneFile(path, PASSWORD);
+        m_run.jobs.DecryptOneFile(path, PASSWORD);
         EXPECT_EQ(plain, ReadWhole(path));
         EXPECT_EQ((std::vector<std::string>{path + SUFFIX_ENCRYPTED, path + SUFFIX_DECRYPTED}),
-                  std::vector<std::string>(m_view.Lines(LIST_SUCCESS).end() - 2, m_view.Lines(LIST_SUCCESS).end()));
+                  std::vector<std::string>(m_run.view.Lines(LIST_SUCCESS).end() - 2, m_run.view.Lines(LIST_SUCCESS).end()));
     }
-    EXPECT_TRUE(m_view.Lines(LIST_FAIL).empty());
+    EXPECT_TRUE(m_run.view.Lines(LIST_FAIL).empty());
     ExpectNoLeftovers(folder, 2);
     const std::string programFiles = program + "\\*";
     WIN32_FIND_DATAA found;

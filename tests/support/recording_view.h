@@ -1,5 +1,5 @@
 #pragma once
-// A job view that keeps every line and message, for checks after a job.
+// A job view that keeps every line, message and status text, for checks after a job.
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +13,8 @@ public:
     void ClearList(ListId list) override { m_lines[list].clear(); }
     int ListCount(ListId list) const override { return static_cast<int>(Lines(list).size()); }
     std::string ListLine(ListId list, int index) const override { return Lines(list).at(index); }
-    void SetStatusText(const std::string& text) override { m_status = text; }
+    void SetStatusText(const std::string& text) override { m_statuses.push_back(text); }
+    // One pixel per byte is enough to see the extent follow the widest line.
     int MeasureLineWidth(const std::string& line) override { return static_cast<int>(line.size()); }
     int ListExtent(ListId list) const override { return m_extents.count(list) ? m_extents.at(list) : 0; }
     void SetListExtent(ListId list, int pixels) override { m_extents[list] = pixels; }
@@ -23,12 +24,16 @@ public:
         const auto found = m_lines.find(list);
         return found == m_lines.end() ? none : found->second;
     }
+    const std::vector<std::string>& Success() const { return Lines(LIST_SUCCESS); }
+    const std::vector<std::string>& Failure() const { return Lines(LIST_FAIL); }
     const std::vector<std::string>& Messages() const { return m_messages; }
-    const std::string& Status() const { return m_status; }
+    // Every status text in the order it was set; Status() is the one shown now.
+    const std::vector<std::string>& Statuses() const { return m_statuses; }
+    std::string Status() const { return m_statuses.empty() ? std::string() : m_statuses.back(); }
 
 private:
     std::map<ListId, std::vector<std::string>> m_lines;
     std::map<ListId, int> m_extents;
     std::vector<std::string> m_messages;
-    std::string m_status;
+    std::vector<std::string> m_statuses;
 };
