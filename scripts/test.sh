@@ -23,6 +23,6 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 source scripts/wine-env.sh
 source scripts/xvfb-env.sh
-trap 'ostrilan_wine_stop; [ -n "${OSTRILAN_XVFB_PID:-}" ] && kill "$OSTRILAN_XVFB_PID" 2>/dev/null; true' EXIT
+trap 'ostrilan_wine_stop; ostrilan_xvfb_stop' EXIT
 ostrilan_wine_prefix
 ctest --preset win32 -j "$jobs"

@@ -7,10 +7,10 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/wine-env.sh"
 ostrilan_wine_prefix
-[ -n "${DISPLAY:-}" ] || source "$here/../../scripts/xvfb-env.sh"
+source "$here/../../scripts/xvfb-env.sh"
 
 result=$(mktemp)
-trap 'rm -f "$result"' EXIT
+trap 'rm -f "$result"; ostrilan_xvfb_stop' EXIT
 OSTRILAN_GUI_RESULT=$(winepath -w "$result" 2>/dev/null)
 export OSTRILAN_GUI_RESULT
 wine explorer "/desktop=ostrilan-$(basename "$exe" .exe)-$$,1024x768" "$exe" "$@"
