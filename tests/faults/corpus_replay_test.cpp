@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@ TEST(CorpusReplay, EveryKeptInputRunsCleanly) {
     std::sort(inputs.begin(), inputs.end());
     ASSERT_FALSE(inputs.empty()) << "no corpus in " << FUZZ_CORPUS_DIR;
     for (const std::string& input : inputs) {
+        // A property that does not hold aborts the process before any report: the input
+        // is named, and flushed, first.
+        std::printf("[ input    ] %s\n", input.c_str());
+        std::fflush(stdout);
         SCOPED_TRACE(input);
         const Bytes bytes = ReadBytes(input);
-        // A property that does not hold aborts the run, so the file named last is the one.
         EXPECT_EQ(0, LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
     }
 }

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasswordDialog, testing::ValuesIn(PASSWORD_CASES
                          [](const testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
 
 TEST(PasswordDialogLook, BothModesKeepTheDialogSize) {
-    RECT sizes[2];
+    RECT sizes[2] = {};
+    bool seen[2] = {};
     int index = 0;
     for (int mode : {PWD_NEW, PWD_EXISTING}) {
         CPasswordDlg dialog;
@@ -149,11 +150,13 @@ TEST(PasswordDialogLook, BothModesKeepTheDialogSize) {
         RunDriven(dialog, [&] {
             HWND dlg = gui::WaitForTopWindow(GetCurrentProcessId(), "请输入密码");
             if (dlg == nullptr) return;
+            seen[index] = true;
             gui::TypeText(GetDlgItem(dlg, IDC_PASSWORD), "pass");
             GetWindowRect(dlg, &sizes[index]);
             Sleep(200);
             gui::SavePng(gui::Capture(dlg), mode == PWD_NEW ? "password-dialog-encrypt" : "password-dialog-decrypt");
         });
+        ASSERT_TRUE(seen[index]) << "no password dialog in mode " << mode;
         ++index;
     }
     EXPECT_EQ(sizes[0].right - sizes[0].left, sizes[1].right - sizes[1].left);
