@@ -5,11 +5,9 @@
 
 #include "fuzz/fuzz_files.h"
 #include "news/news_feed.h"
+#include "tests/news/gbk_rule.h"
 
 namespace {
-
-bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool NoLeadByte(unsigned char) { return false; }
 
 struct QuietKey {
     bool OpenOrCreate(const char*) { return true; }

@@ -15,6 +15,7 @@
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/support/recorded_jobs.h"
+#include "tests/support/reliability.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -43,14 +44,7 @@ const Form FORMS[] = {
     {"Large", LARGE_FILE_SIZE + 4099, false},
 };
 
-bool LightRun() {
-    if (std::getenv("OSTRILAN_RELIABILITY_FULL")) return false;
-#if defined(OSTRILAN_RELIABILITY_LIGHT) || defined(_WIN32)
-    return true;
-#else
-    return false;
-#endif
-}
+bool LightRun() { return ReliabilitySetting("OSTRILAN_RELIABILITY_FULL", 0, 1) == 0; }
 
 enum class Direction { Encrypt, Decrypt };
 

@@ -14,24 +14,19 @@
 #include <thread>
 
 #include "jobs/crypt_jobs.h"
+#include "tests/support/child_process.h"
+#include "tests/support/reliability.h"
 #include "tests/support/test_files.h"
-#include "tests/interrupt/tool_process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char PASSWORD[] = "kill-测试";
+// The password as the tool reads it on its standard input.
+const char PASSWORD_LINE[] = "kill-测试\n";
 
-int KillsPerFile() {
-    if (const char* count = std::getenv("OSTRILAN_KILLS_PER_FILE")) return std::atoi(count);
-#ifdef OSTRILAN_RELIABILITY_LIGHT
-    return 20;
-#else
-    return 70;
-#endif
-}
+int KillsPerFile() { return ReliabilitySetting("OSTRILAN_KILLS_PER_FILE", 20, 70); }
 
 unsigned Seed() {
     if (const char* seed = std::getenv("OSTRILAN_SEED")) return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
@@ -56,7 +51,7 @@ protected:
 
     // A whole run; what it printed on standard error goes into the test's output when it fails.
     int Full(const char* action, const std::string& path) {
-        const int status = RunTool(m_tool, {action, "--password-stdin", path}, PASSWORD, "", ErrorsPath());
+        const int status = RunChild(m_tool, {action, "--password-stdin", path}, PASSWORD_LINE, "", ErrorsPath());
         if (status != 0) {
             std::printf("%s %s: status %d\n", action, path.c_str(), status);
             for (const std::string& line : LastErrorLines()) std::printf("  %s\n", line.c_str());
@@ -142,7 +137,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     for (int round = 0; round < KillsPerFile(); ++round) {
         const char* action = encrypted ? "decrypt" : "encrypt";
         {
-            CToolProcess process(m_tool, {action, "--password-stdin", m_path}, PASSWORD);
+            CChildProcess process(m_tool, {action, "--password-stdin", m_path}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             const long micros = encrypted ? decryptMoment(random) : encryptMoment(random);
             std::this_thread::sleep_for(std::chrono::microseconds(micros));
@@ -223,7 +218,7 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
     for (int round = 0; round < KillsPerFile(); ++round) {
         const char* action = round % 2 ? "decrypt" : "encrypt";
         {
-            CToolProcess process(m_tool, {action, "--password-stdin", folder}, PASSWORD);
+            CChildProcess process(m_tool, {action, "--password-stdin", folder}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             if (process.Kill()) {

@@ -5,6 +5,7 @@
 
 #include "gz/gz_file.h"
 #include "jobs/head_journal.h"
+#include "jobs/le_bytes.h"
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
 
@@ -35,8 +36,7 @@ protected:
         std::fill(file.begin(), file.begin() + HEAD_SIZE, 0);
         std::copy(sealed.begin(), sealed.end(), file.begin());
         std::memcpy(&file[HEAD_MARKER_OFFSET], "00110011", 8);
-        const uint32_t length = static_cast<uint32_t>(sealed.size());
-        for (int i = 0; i < 4; ++i) file[HEAD_LENGTH_OFFSET + i] = static_cast<uint8_t>(length >> (8 * i));
+        PutLe32(&file[HEAD_LENGTH_OFFSET], static_cast<uint32_t>(sealed.size()));
         const std::string tag = CCryptJobs::PasswordTag(TEST_PASSWORD);
         std::copy(tag.begin(), tag.end(), file.begin() + HEAD_TAG_OFFSET);
         platform::RemoveFile(gzPath);
@@ -74,7 +74,7 @@ TEST_F(HeadTest, SealedLengthOutsideTheHeadFailsWithoutChangingTheFile) {
     Bytes encrypted = ReadBytes(path);
     for (uint32_t length : {0u, 767957u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(length);
-        for (int i = 0; i < 4; ++i) encrypted[HEAD_LENGTH_OFFSET + i] = static_cast<uint8_t>(length >> (8 * i));
+        PutLe32(&encrypted[HEAD_LENGTH_OFFSET], length);
         WriteBytes(path, encrypted);
         EXPECT_FALSE(jobs.HeadDecrypt(path, TEST_PASSWORD));
         EXPECT_EQ(ReadBytes(path), encrypted);

@@ -13,25 +13,16 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
-#include "tests/interrupt/tool_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/reliability.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char PASSWORD[] = "soak 口令";
-
-int Setting(const char* name, int light, int normal) {
-    if (const char* value = std::getenv(name)) return std::atoi(value);
-#ifdef OSTRILAN_RELIABILITY_LIGHT
-    (void)normal;
-    return light;
-#else
-    (void)light;
-    return normal;
-#endif
-}
+// The password as the tool reads it on its standard input.
+const char PASSWORD_LINE[] = "soak 口令\n";
 
 // What a round must do to a file.
 enum class Fate {
@@ -178,10 +169,10 @@ std::vector<std::string> Leftovers(const std::string& root) {
 }
 
 TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
-    const int fileCount = Setting("OSTRILAN_SOAK_FILES", 300, 2000);
-    const int rounds = Setting("OSTRILAN_SOAK_ROUNDS", 2, 2);
-    const bool withLarge = Setting("OSTRILAN_SOAK_LARGE", 1, 1) != 0;
-    const unsigned seed = static_cast<unsigned>(Setting("OSTRILAN_SEED", 5, 5));
+    const int fileCount = ReliabilitySetting("OSTRILAN_SOAK_FILES", 300, 2000);
+    const int rounds = ReliabilitySetting("OSTRILAN_SOAK_ROUNDS", 2, 2);
+    const bool withLarge = ReliabilitySetting("OSTRILAN_SOAK_LARGE", 1, 1) != 0;
+    const unsigned seed = static_cast<unsigned>(ReliabilitySetting("OSTRILAN_SEED", 5, 5));
     std::printf("[ soak     ] %d files, %d rounds, seed %u\n", fileCount, rounds, seed);
     std::mt19937 random(seed);
 
@@ -199,7 +190,7 @@ TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
 
     for (int round = 1; round <= rounds; ++round) {
         // Failures are expected (empty, taken for encrypted, incompressible): status 1, never 2.
-        EXPECT_EQ(1, RunTool(tool, {"encrypt", "--password-stdin", root}, PASSWORD, out)) << "round " << round;
+        EXPECT_EQ(1, RunChild(tool, {"encrypt", "--password-stdin", root}, PASSWORD_LINE, out)) << "round " << round;
         EXPECT_EQ(transformed, CountLinesEnding(out, SUFFIX_ENCRYPTED)) << "round " << round;
         for (const Entry& entry : entries) {
             const bool same = Digest(entry.path) == entry.digest && fs::file_size(entry.path) == entry.size;
@@ -213,7 +204,7 @@ TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
             entry.times[0] = info.st_atim;
         }
 
-        EXPECT_EQ(1, RunTool(tool, {"decrypt", "--password-stdin", root}, PASSWORD, out)) << "round " << round;
+        EXPECT_EQ(1, RunChild(tool, {"decrypt", "--password-stdin", root}, PASSWORD_LINE, out)) << "round " << round;
         EXPECT_EQ(transformed, CountLinesEnding(out, SUFFIX_DECRYPTED)) << "round " << round;
         for (const Entry& entry : entries) {
             struct stat info;
