@@ -30,3 +30,12 @@ function(ostrilan_add_gtest name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# A window test (Windows only): its own main, run in a Wine virtual desktop of its own,
+# which does not pass the exit code on, so the result comes back through a file.
+function(ostrilan_add_gui_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/gui/gui_main.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ostrilan_gui_driver ostrilan_test_support GTest::gtest)
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_in_desktop.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()

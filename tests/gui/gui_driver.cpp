@@ -1,8 +1,6 @@
 #include "tests/gui/gui_driver.h"
 
-#include <zlib.h>
-
-#include <cstdio>
+#include "tests/support/screenshots.h"
 
 namespace gui {
 
@@ -185,65 +183,8 @@ Image Capture(HWND hwnd) {
     return image;
 }
 
-namespace {
-
-void PutBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+bool SavePng(const Image& image, const std::string& name) {
+    return WritePng(ScreenshotFolder() + "\\" + name + ".png", image.width, image.height, image.pixels);
 }
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutBigEndian(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-}
-
-}  // namespace
-
-std::string SavePng(const Image& image, const std::string& name) {
-    std::string raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw += '\0';
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
-            raw += static_cast<char>((p >> 16) & 0xFF);
-            raw += static_cast<char>((p >> 8) & 0xFF);
-            raw += static_cast<char>(p & 0xFF);
-        }
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-
-    std::string header;
-    PutBigEndian(header, static_cast<uint32_t>(image.width));
-    PutBigEndian(header, static_cast<uint32_t>(image.height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", std::string());
-
-    const std::string folder = ScreenshotFolder();
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string path = folder + "\\" + name + ".png";
-    if (FILE* file = fopen(path.c_str(), "wb")) {
-        fwrite(png.data(), 1, png.size(), file);
-        fclose(file);
-    }
-    return path;
-}
-
-std::string WindowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
-std::string ScreenshotFolder() { return WindowsPath(OSTRILAN_SCREENSHOT_DIR); }
 
 }  // namespace gui

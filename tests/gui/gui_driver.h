@@ -46,12 +46,7 @@ struct Image {
     COLORREF At(int x, int y) const;
 };
 Image Capture(HWND hwnd);
-// Writes build/screenshots/<name>.png.
-std::string SavePng(const Image& image, const std::string& name);
-
-// Folder of the repository's build output for people to look at.
-std::string ScreenshotFolder();
-// A path of this machine's file system as the Windows programs see it.
-std::string WindowsPath(const std::string& unixPath);
+// Writes build/screenshots/<name>.png; false when it could not.
+bool SavePng(const Image& image, const std::string& name);
 
 }  // namespace gui

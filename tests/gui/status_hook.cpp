@@ -4,9 +4,9 @@
 // be seen from inside.
 #include <windows.h>
 
-namespace {
+#include "res/resource.h"
 
-const int STATUS_ID = 1010;
+namespace {
 
 void AppendLine(const char* text) {
     char path[MAX_PATH] = {};
@@ -25,7 +25,7 @@ void AppendLine(const char* text) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK StatusHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (call->message == WM_SETTEXT && GetDlgCtrlID(call->hwnd) == STATUS_ID && call->lParam != 0)
+        if (call->message == WM_SETTEXT && GetDlgCtrlID(call->hwnd) == IDC_STATUS && call->lParam != 0)
             AppendLine(reinterpret_cast<const char*>(call->lParam));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -9,35 +9,15 @@
 #include "app/main_dlg.h"
 #include "fw/app.h"
 #include "res/resource.h"
+#include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
 #include "ui/password_dlg.h"
 
 namespace {
 
-class CTestApp : public CWinApp {
-public:
-    BOOL InitInstance() override { return FALSE; }
-};
-CTestApp testApp;
-
 const char MSG_MISMATCH[] = "密码不一致，请重新输入";
 const char MSG_EMPTY[] = "密码不能为空！";
 
-// Runs dialog.DoModal() here while drive() works from another thread; whatever drive()
-// leaves open is cancelled so the test never hangs.
-INT_PTR RunDriven(CDialog& dialog, const std::function<void()>& drive) {
-    std::thread driver([&] {
-        drive();
-        gui::WaitFor([&] {
-            HWND open = gui::FindTopWindow(GetCurrentProcessId(), "");
-            if (open != nullptr) gui::Click(open, IDCANCEL);
-            return open == nullptr;
-        });
-    });
-    const INT_PTR result = dialog.DoModal();
-    driver.join();
-    return result;
-}
 
 
 // ---------------------------------------------------------------- password dialog
@@ -154,7 +134,8 @@ TEST(PasswordDialogLook, BothModesKeepTheDialogSize) {
             gui::TypeText(GetDlgItem(dlg, IDC_PASSWORD), "pass");
             GetWindowRect(dlg, &sizes[index]);
             Sleep(200);
-            gui::SavePng(gui::Capture(dlg), mode == PWD_NEW ? "password-dialog-encrypt" : "password-dialog-decrypt");
+            const char* name = mode == PWD_NEW ? "password-dialog-encrypt" : "password-dialog-decrypt";
+            EXPECT_TRUE(gui::SavePng(gui::Capture(dlg), name));
         });
         ASSERT_TRUE(seen[index]) << "no password dialog in mode " << mode;
         ++index;
@@ -281,7 +262,7 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
             opened.push_back(command);
             if (command == 16) {
                 Sleep(200);
-                gui::SavePng(gui::Capture(about), "about-box");
+                EXPECT_TRUE(gui::SavePng(gui::Capture(about), "about-box"));
             }
             gui::Click(about, IDOK);
             gui::WaitGone(about);
@@ -324,14 +305,14 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
         SetCursorPos(away.x, away.y);
         Sleep(300);
         gui::Image resting = gui::Capture(button);
-        gui::SavePng(resting, "hover-button-resting");
+        EXPECT_TRUE(gui::SavePng(resting, "hover-button-resting"));
         looks.restingEdge = LeftEdge(resting);
 
         SetCursorPos(centre.x - 2, centre.y);
         SetCursorPos(centre.x, centre.y);
         gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(250, 196, 88); }, 3000);
         gui::Image hovered = gui::Capture(button);
-        gui::SavePng(hovered, "hover-button-hovered");
+        EXPECT_TRUE(gui::SavePng(hovered, "hover-button-hovered"));
         looks.hoverEdge = LeftEdge(hovered);
 
         SetCursorPos(away.x, away.y);
@@ -341,7 +322,7 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
         PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
         gui::WaitFor([&] { return LeftEdge(gui::Capture(button)) == RGB(153, 198, 252); }, 3000);
         gui::Image focused = gui::Capture(button);
-        gui::SavePng(focused, "hover-button-focused");
+        EXPECT_TRUE(gui::SavePng(focused, "hover-button-focused"));
         looks.focusEdge = LeftEdge(focused);
 
         SetCursorPos(centre.x - 2, centre.y);

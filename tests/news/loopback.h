@@ -6,20 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/wine_path.h"
+
 namespace loopback {
 
 inline std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-// A path of this machine's file system as Windows programs under Wine see it.
-inline std::string WindowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
 }
 
 inline std::string Root() { return WindowsPath(Env("NEWS_TEST_ROOT")); }

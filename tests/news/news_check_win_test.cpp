@@ -12,16 +12,11 @@
 #include "app/main_dlg.h"
 #include "fw/app.h"
 #include "fw/registry_key.h"
+#include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/news/loopback.h"
 
 namespace {
-
-class CTestApp : public CWinApp {
-public:
-    BOOL InitInstance() override { return FALSE; }
-};
-CTestApp testApp;
 
 const char MAIN_TITLE[] = "大文件加密";
 const char POPUP_TITLE[] = "消息通知";
@@ -80,20 +75,12 @@ std::string CommandLineOfThisProgram() {
 
 HWND FindPopup() { return gui::FindTopWindow(GetCurrentProcessId(), POPUP_TITLE, "Lumen_MiniNews"); }
 
-// Runs dialog.DoModal() here while drive() works from another thread; whatever is left
-// open is cancelled so the test never hangs.
+// The main window run here while drive() works on it from another thread.
 void RunDriven(CDialog& dialog, const std::function<void(HWND)>& drive) {
-    std::thread driver([&] {
+    ::RunDriven(dialog, [&] {
         HWND main = gui::WaitForTopWindow(GetCurrentProcessId(), MAIN_TITLE);
         if (main != nullptr) drive(main);
-        gui::WaitFor([&] {
-            HWND open = gui::FindTopWindow(GetCurrentProcessId(), "");
-            if (open != nullptr) gui::Click(open, IDCANCEL);
-            return open == nullptr;
-        });
     });
-    dialog.DoModal();
-    driver.join();
 }
 
 class NewsCheckTest : public ::testing::Test {
@@ -126,7 +113,7 @@ TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
             EXPECT_EQ(dialog.Popup().Model().Link(), "http://127.0.0.1/news/20261222-1.html");
             Sleep(300);
             const gui::Image shot = gui::Capture(popup);
-            gui::SavePng(shot, "news-check-popup");
+            EXPECT_TRUE(gui::SavePng(shot, "news-check-popup"));
             int textPixels = 0;
             for (int y = 26; y < 145; ++y) {
                 for (int x = 8; x < 242; ++x) textPixels += IsNear(shot.At(x, y), TEXT_COLOUR) ? 1 : 0;

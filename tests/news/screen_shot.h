@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screenshots.h"
+
 class CScreenShot {
 public:
     // Copies the screen rectangle (screen coordinates).
@@ -23,6 +25,3 @@ private:
     int m_height;
     std::vector<uint32_t> m_pixels;  // 0x00RRGGBB, top row first
 };
-
-// The folder build/screenshots as a Windows path, made when missing.
-std::string ScreenshotFolder();

@@ -5,33 +5,15 @@
 
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_files.h"
-
-namespace {
-
-class ExclusiveHandle {
-public:
-    explicit ExclusiveHandle(const std::string& path)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~ExclusiveHandle() {
-        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-    }
-    ExclusiveHandle(const ExclusiveHandle&) = delete;
-    ExclusiveHandle& operator=(const ExclusiveHandle&) = delete;
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_handle;
-};
-
-}  // namespace
 
 TEST(WinFile, AFileHeldWithoutSharingCannotBeOpened) {
     ScratchDir dir;
     const std::string path = dir.File("held");
     WriteText(path, "x");
-    ExclusiveHandle held(path);
-    ASSERT_TRUE(held.IsOpen());
+    CHeldFile held(path, 0);
+    ASSERT_TRUE(held.IsHeld());
     for (platform::OpenMode mode : {platform::OpenMode::Read, platform::OpenMode::Update, platform::OpenMode::Create,
                                     platform::OpenMode::Append}) {
         platform::File file;

@@ -11,14 +11,15 @@
 
 #include "jobs/crypt_jobs.h"
 #include "res/resource.h"
+#include "tests/gui/desktop_program.h"
+#include "tests/support/held_file.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wine_path.h"
 #include "tests/gui/gui_driver.h"
 
 namespace {
 
-const int FILE_NAME_COMBO = 0x47c;
-const int FILE_NAME_EDIT = 0x480;
 const char PASSWORD[] = "Ost7pass";
 
 using Lines = std::vector<std::string>;
@@ -29,113 +30,11 @@ Lines Sorted(Lines lines) {
 }
 
 // A copy of the program in a folder of its own, which is where its head jobs keep their files.
-class CProgram {
-public:
-    explicit CProgram(const ScratchDir& folder) : m_exe(folder.File("Ostrilan.exe")) {
-        if (!CopyFileA(gui::WindowsPath(OSTRILAN_EXE).c_str(), m_exe.c_str(), FALSE)) return;
-        std::string command = "\"" + m_exe + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.Path().c_str(),
-                            &startup, &m_process))
-            return;
-        WaitForInputIdle(m_process.hProcess, gui::WAIT_MS);
-        m_main = gui::WaitForTopWindow(m_process.dwProcessId, "大文件加密");
-    }
-    ~CProgram() {
-        if (m_process.hProcess == nullptr) return;
-        if (m_main != nullptr && IsWindow(m_main)) gui::Click(m_main, IDCANCEL);
-        if (WaitForSingleObject(m_process.hProcess, gui::WAIT_MS) != WAIT_OBJECT_0)
-            TerminateProcess(m_process.hProcess, 1);
-        CloseHandle(m_process.hThread);
-        CloseHandle(m_process.hProcess);
-    }
-    CProgram(const CProgram&) = delete;
-    CProgram& operator=(const CProgram&) = delete;
-
-    bool Ready() const { return m_main != nullptr; }
-    bool Running() const { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT && IsWindow(m_main); }
-    DWORD Pid() const { return m_process.dwProcessId; }
-    void Press(int button) const { PostMessageA(GetDlgItem(m_main, button), BM_CLICK, 0, 0); }
-    std::string Status() const { return gui::ItemText(m_main, IDC_STATUS); }
-    Lines Successes() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_SUCCESS)); }
-    Lines Failures() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_FAIL)); }
-    HWND Main() const { return m_main; }
-
-    // Picks the names in the open dialog, after moving it to their folder.
-    bool PickFiles(const std::string& folder, const Lines& names) const {
-        HWND picker = gui::WaitForOtherDialog(Pid(), {m_main});
-        HWND field = nullptr;
-        if (picker == nullptr || !gui::WaitFor([&] { return (field = FileNameField(picker)) != nullptr; }))
-            return false;
-        gui::SetText(field, folder);
-        gui::Click(picker, IDOK);
-        // The field empties when the dialog moves; it keeps the text when it is there already.
-        gui::WaitFor([&] { return gui::WindowText(field).empty(); }, 3000);
-        std::string selection;
-        for (const std::string& name : names) selection += "\"" + name + "\" ";
-        gui::SetText(field, selection);
-        gui::Click(picker, IDOK);
-        return gui::WaitGone(picker);
-    }
-
-    bool TypePassword(bool twice) const {
-        HWND dialog = gui::WaitForTopWindow(Pid(), "请输入密码");
-        if (dialog == nullptr) return false;
-        gui::TypeText(GetDlgItem(dialog, IDC_PASSWORD), PASSWORD);
-        if (twice) gui::TypeText(GetDlgItem(dialog, IDC_PASSWORD_CONFIRM), PASSWORD);
-        gui::Click(dialog, IDOK);
-        return gui::WaitGone(dialog);
-    }
-
-    // Closes every message box until the status shows `closing`; returns the messages seen.
-    Lines RunToEnd(const std::string& closing) const {
-        Lines messages;
-        gui::WaitFor(
-            [&] {
-                HWND box = gui::FindOtherDialog(Pid(), {m_main});
-                if (box != nullptr) {
-                    for (const std::string& text : gui::StaticTexts(box))
-                        if (!text.empty()) messages.push_back(text);
-                    gui::Click(box, IDOK);
-                    gui::WaitGone(box);
-                }
-                return Status() == closing;
-            },
-            120000);
-        return messages;
-    }
-
-private:
-    static HWND FileNameField(HWND picker) {
-        HWND combo = GetDlgItem(picker, FILE_NAME_COMBO);
-        if (combo != nullptr) {
-            HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
-            return edit != nullptr ? edit : combo;
-        }
-        return GetDlgItem(picker, FILE_NAME_EDIT);
-    }
-
-    std::string m_exe;
-    PROCESS_INFORMATION m_process = {};
-    HWND m_main = nullptr;
-};
-
-class CHeldFile {
-public:
-    explicit CHeldFile(const std::string& path, DWORD share = FILE_SHARE_READ)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~CHeldFile() {
-        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-    }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    bool IsHeld() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_handle;
-};
+std::string CopyOfProgram(const ScratchDir& folder) {
+    const std::string exe = folder.File("Ostrilan.exe");
+    EXPECT_TRUE(CopyFileA(WindowsPath(OSTRILAN_EXE).c_str(), exe.c_str(), FALSE)) << "cannot copy the program";
+    return exe;
+}
 
 void Patch(const std::string& path, int64_t offset, const Bytes& bytes) {
     Bytes whole = ReadBytes(path);
@@ -175,14 +74,14 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     std::vector<Bytes> before;
     for (const std::string& name : encryptNames) before.push_back(ReadBytes(files.File(name)));
 
-    CProgram program(home);
-    ASSERT_TRUE(program.Ready());
+    CDesktopProgram program(CopyOfProgram(home), home.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
     {
-        CHeldFile held(in("held.txt"));
+        CHeldFile held(in("held.txt"), FILE_SHARE_READ);
         ASSERT_TRUE(held.IsHeld());
         program.Press(IDC_ENCRYPT_FILES);
         ASSERT_TRUE(program.PickFiles(files.Path(), encryptNames));
-        ASSERT_TRUE(program.TypePassword(true));
+        ASSERT_TRUE(program.EnterPassword(PASSWORD, true));
         EXPECT_EQ(Lines{MSG_HEAD_TOO_LARGE}, program.RunToEnd(CLOSING_TEXT_ENCRYPT));
     }
     EXPECT_EQ(Sorted({in("good.txt") + SUFFIX_ENCRYPTED, in("readonly.txt") + SUFFIX_ENCRYPTED}),
@@ -191,7 +90,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
                       in("held.txt") + SUFFIX_NOT_WRITABLE, in("packed.bin") + SUFFIX_ENCRYPT_FAILED}),
               Sorted(program.Failures()));
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(before[i], ReadBytes(files.File(encryptNames[i]))) << encryptNames[i];
-    gui::SavePng(gui::Capture(program.Main()), "program-failures-encryption");
+    EXPECT_TRUE(gui::SavePng(gui::Capture(program.Main()), "program-failures-encryption"));
 
     // Decryption batch.
     WriteBytes(in("wrong.txt"), TextBytes(2000, 5));
@@ -217,11 +116,11 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     before.clear();
     for (const std::string& name : decryptNames) before.push_back(ReadBytes(files.File(name)));
     {
-        CHeldFile held(in("held-sealed.txt"));
+        CHeldFile held(in("held-sealed.txt"), FILE_SHARE_READ);
         ASSERT_TRUE(held.IsHeld());
         program.Press(IDC_DECRYPT_FILES);
         ASSERT_TRUE(program.PickFiles(files.Path(), decryptNames));
-        ASSERT_TRUE(program.TypePassword(false));
+        ASSERT_TRUE(program.EnterPassword(PASSWORD, false));
         EXPECT_EQ(Lines{}, program.RunToEnd(CLOSING_TEXT_DECRYPT));
     }
     EXPECT_EQ(Sorted({in("good.txt") + SUFFIX_DECRYPTED, in("plain.txt") + SUFFIX_NOT_ENCRYPTED}),
@@ -234,7 +133,7 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
     EXPECT_EQ(TextBytes(9000, 3), ReadBytes(in("good.txt")));
     for (size_t i = 1; i < decryptNames.size(); ++i)
         EXPECT_EQ(before[i], ReadBytes(files.File(decryptNames[i]))) << decryptNames[i];
-    gui::SavePng(gui::Capture(program.Main()), "program-failures-decryption");
+    EXPECT_TRUE(gui::SavePng(gui::Capture(program.Main()), "program-failures-decryption"));
 
     // A file nobody may even read stops an encryption batch at it, with the system's text.
     WriteBytes(in("locked.txt"), TextBytes(1000, 11));
@@ -244,12 +143,12 @@ TEST(ProgramFailures, EveryKindOfFailureInOneBatchGivesOneLinePerFile) {
         ASSERT_TRUE(held.IsHeld());
         program.Press(IDC_ENCRYPT_FILES);
         ASSERT_TRUE(program.PickFiles(files.Path(), {"locked.txt", "after.txt"}));
-        ASSERT_TRUE(program.TypePassword(true));
+        ASSERT_TRUE(program.EnterPassword(PASSWORD, true));
         HWND box = gui::WaitForOtherDialog(program.Pid(), {program.Main()});
         ASSERT_NE(nullptr, box);
         const Lines texts = gui::StaticTexts(box);
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); }));
-        gui::SavePng(gui::Capture(GetDesktopWindow()), "program-failures-stopped-batch");
+        EXPECT_TRUE(gui::SavePng(gui::Capture(GetDesktopWindow()), "program-failures-stopped-batch"));
         gui::Click(box, IDOK);
         ASSERT_TRUE(gui::WaitGone(box));
     }

@@ -10,29 +10,13 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
+#include "tests/support/held_file.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 const char PASSWORD[] = "win 密码";
-
-// A handle of our own on a file, with the sharing it allows others.
-class CHeldFile {
-public:
-    CHeldFile(const std::string& path, DWORD share)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~CHeldFile() {
-        if (IsHeld()) CloseHandle(m_handle);
-    }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    bool IsHeld() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_handle;
-};
 
 // Whole-file reads and writes straight through the system, for paths near the length limit.
 Bytes ReadWhole(const std::string& path) {
