@@ -2,9 +2,7 @@
 // this process and driven from a second thread as a user would drive them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
-#include <thread>
 
 #include "app/main_dlg.h"
 #include "fw/app.h"
