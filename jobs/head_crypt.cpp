@@ -144,17 +144,17 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
                            const platform::FileTimes& times) {
     CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
     // A pending journal is the only way back for some file: never overwrite it.
-    if (journal.Exists() && !journal.CompletePending()) return false;
+    if (!journal.CompletePending()) return false;
+    // The journal comes only once the file is held: a journal for a file that will not open
+    // could never be applied, and would stop every later head job.
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Update)) return false;
     if (!journal.Write(path, original, HEAD_SIZE, times)) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
-    platform::File file;
-    bool written = false;
-    if (file.Open(path, platform::OpenMode::Update)) {
-        written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
-        written = file.Close() && written;
-    }
+    bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
+    written = file.Close() && written;
     if (written && journal.Remove()) return true;
     journal.CompletePending();
     return false;

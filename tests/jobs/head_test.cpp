@@ -7,6 +7,7 @@
 #include "jobs/head_journal.h"
 #include "jobs/le_bytes.h"
 #include "platform/faults.h"
+#include "platform/file.h"
 #include "tests/jobs/job_fixture.h"
 
 namespace {
@@ -160,6 +161,51 @@ TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
     WriteBytes(journalPath, flipped);
     EXPECT_TRUE(jobs.CompletePendingJournal());
     EXPECT_EQ(ReadBytes(path), plain);
+}
+
+// A journal is worth something only for a file the job holds: one written for a file that
+// will not open could never be applied, and would stop every later head job.
+TEST_F(HeadTest, FailedOpenEndsTheJobBeforeAnyJournal) {
+    using platform::faults::Op;
+    platform::faults::Arm(Op::Open, 0);
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    const int opens = platform::faults::Calls(Op::Open);
+    platform::faults::Disarm();
+    // Whichever open fails, the job gives up before a journal reaches the disk.
+    for (int nth = 1; nth <= opens; ++nth) {
+        SCOPED_TRACE(nth);
+        WriteBytes(path, plain);
+        platform::faults::Arm(Op::Open, nth);
+        const bool done = jobs.HeadEncrypt(path, TEST_PASSWORD);
+        const int flushes = platform::faults::Calls(Op::Flush);
+        platform::faults::Disarm();
+        if (done) continue;
+        EXPECT_EQ(flushes, 0);
+        EXPECT_EQ(ReadBytes(path), plain);
+        ExpectNoTemporaryFiles(path);
+    }
+}
+
+// A read-only file whose bit will not clear stays unopenable for update, where the platform
+// holds this process to the bit (not root on POSIX): the job fails and leaves nothing pending.
+TEST_F(HeadTest, ReadOnlyFileThatStaysReadOnlyDoesNotStopLaterHeadJobs) {
+    using platform::faults::Op;
+    ASSERT_TRUE(platform::SetReadOnly(path));
+    const bool heldToReadOnly = !platform::File().Open(path, platform::OpenMode::Update);
+    platform::faults::Arm(Op::SetAttributes, 1);
+    const bool encrypted = jobs.HeadEncrypt(path, TEST_PASSWORD);
+    platform::faults::Disarm();
+    platform::ClearReadOnly(path);
+    if (!heldToReadOnly) GTEST_SKIP() << "this process may write a read-only file";
+    EXPECT_FALSE(encrypted);
+    EXPECT_EQ(ReadBytes(path), plain);
+    ExpectNoTemporaryFiles(path);
+    // Nothing is left pending: the next large file is encrypted as usual.
+    const std::string other = files.File("other.mkv");
+    WriteBytes(other, plain);
+    EXPECT_TRUE(jobs.CompletePendingJournal());
+    EXPECT_TRUE(jobs.HeadEncrypt(other, TEST_PASSWORD));
+    ExpectNoTemporaryFiles(other);
 }
 
 // Only what a crash must find waits for the disk: the journal, then the head. The
