@@ -89,10 +89,19 @@ private:
     const std::string& PasswordOrDefault(const std::string& password) const;
     std::string TempPath(const char* name) const;
     void StopBatch(const std::string& path, unsigned errorCode);
-    void DecryptHeadForm(const std::string& path, const std::string& password, const std::string& tag,
-                         const platform::FileTimes& times);
-    void DecryptContainer(const std::string& path, const std::string& password, const std::string& tag,
+    void DecryptHeadForm(const std::string& path, const std::string& password, const platform::FileTimes& times);
+    void DecryptContainer(const std::string& path, const std::string& password, const std::string& signature,
+                          const std::string& tag, const platform::FileTimes& times);
+
+    // The steps of SealFile, UnsealFile, HeadEncrypt and HeadDecrypt without saving and
+    // restoring the file's times: a file job saves them once, before its probes read the
+    // file, and puts them back itself. The password is the one to use, default in place.
+    int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly);
+    // signature: what ReadSignature gave for the file.
+    int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
+    bool HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
                           const platform::FileTimes& times);
+    bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
                    const platform::FileTimes& times);
 

@@ -20,24 +20,32 @@ bool ReadAt(platform::File& file, int64_t offset, void* buffer, size_t n) {
     return file.Seek(offset) && file.Read(buffer, n) == static_cast<int64_t>(n);
 }
 
-bool HasHeadMarker(const std::string& path) {
+// The 32 bytes at offset equal the tag exactly, letter case included.
+bool StoredTagMatches(platform::File& file, int64_t offset, const std::string& tag) {
+    char stored[TAG_LENGTH];
+    return tag.size() == TAG_LENGTH && offset >= 0 && ReadAt(file, offset, stored, TAG_LENGTH) &&
+           std::memcmp(stored, tag.data(), TAG_LENGTH) == 0;
+}
+
+enum HeadCheck { NO_HEAD_MARKER, HEAD_TAG_DIFFERS, HEAD_TAG_MATCHES };
+
+// The marker and then the stored tag of the head form, in one open.
+HeadCheck CheckHead(const std::string& path, const std::string& tag) {
     platform::File file;
     char marker[sizeof HEAD_MARKER - 1];
-    return file.Open(path, platform::OpenMode::Read) && ReadAt(file, HEAD_MARKER_OFFSET, marker, sizeof marker) &&
-           std::memcmp(marker, HEAD_MARKER, sizeof marker) == 0;
+    if (!file.Open(path, platform::OpenMode::Read) || !ReadAt(file, HEAD_MARKER_OFFSET, marker, sizeof marker) ||
+        std::memcmp(marker, HEAD_MARKER, sizeof marker) != 0)
+        return NO_HEAD_MARKER;
+    return StoredTagMatches(file, HEAD_TAG_OFFSET, tag) ? HEAD_TAG_MATCHES : HEAD_TAG_DIFFERS;
 }
 
-// The 32 bytes at offset equal the tag exactly, letter case included.
-bool StoredTagMatches(const std::string& path, int64_t offset, const std::string& tag) {
+// The file's length when its last bytes are the tag, in one open; -1 when they are not
+// (a file shorter than a tag never matches) or the file cannot be read.
+int64_t LengthEndingInTag(const std::string& path, const std::string& tag) {
     platform::File file;
-    char stored[TAG_LENGTH];
-    return tag.size() == TAG_LENGTH && offset >= 0 && file.Open(path, platform::OpenMode::Read) &&
-           ReadAt(file, offset, stored, TAG_LENGTH) && std::memcmp(stored, tag.data(), TAG_LENGTH) == 0;
-}
-
-int64_t OpenFileLength(const std::string& path) {
-    platform::File file;
-    return file.Open(path, platform::OpenMode::Read) ? file.Size() : -1;
+    if (!file.Open(path, platform::OpenMode::Read)) return -1;
+    const int64_t length = file.Size();
+    return length >= TAG_LENGTH && StoredTagMatches(file, length - TAG_LENGTH, tag) ? length : -1;
 }
 
 }  // namespace
@@ -82,17 +90,19 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
         return;
     }
     // A read-only file is encrypted (the step clears the bit); one that is held open is not.
-    if (!platform::IsReadOnly(path) && !OpensForUpdate(path)) {
+    const bool readOnly = platform::IsReadOnly(path);
+    if (!readOnly && !OpensForUpdate(path)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    const bool encrypted =
-        sizeClass == SIZE_LARGE ? HeadEncrypt(path, password) : SealFile(path, password, false) == FC_OK;
+    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(path, password, readOnly, times)
+                                                   : SealSteps(path, password, false, readOnly) == FC_OK;
+    // A seal gets the times back whatever its code; a failed head job has written nothing.
+    if (encrypted || sizeClass == SIZE_SMALL) RestoreFileTimes(path, times);
     if (!encrypted) {
         AddFailureLine(path + SUFFIX_ENCRYPT_FAILED);
         return;
     }
-    RestoreFileTimes(path, times);
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
 }
 
@@ -100,30 +110,31 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
     const std::string& password = PasswordOrDefault(givenPassword);
     CompletePendingJournal();
     const platform::FileTimes times = SaveFileTimes(path);
-    if (!IsEncryptedFile(path)) {
+    CJobCipher cipher;
+    const std::string signature = cipher.ReadSignature(path);
+    if (signature.empty()) {
         AddSuccessLine(path + SUFFIX_NOT_ENCRYPTED);
         return;
     }
     const int64_t length = platform::FileLength(path);
     const std::string tag = PasswordTag(password);
     // A long file without the marker is a whole-file container, judged by its last bytes.
-    if (length >= LARGE_FILE_SIZE && HasHeadMarker(path))
-        DecryptHeadForm(path, password, tag, times);
+    const HeadCheck head = length >= LARGE_FILE_SIZE ? CheckHead(path, tag) : NO_HEAD_MARKER;
+    if (head == NO_HEAD_MARKER)
+        DecryptContainer(path, password, signature, tag, times);
+    else if (head == HEAD_TAG_DIFFERS)
+        AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
     else
-        DecryptContainer(path, password, tag, times);
+        DecryptHeadForm(path, password, times);
 }
 
-void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& password, const std::string& tag,
+void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& password,
                                  const platform::FileTimes& times) {
-    if (!StoredTagMatches(path, HEAD_TAG_OFFSET, tag)) {
-        AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
-        return;
-    }
     if (!CanWriteInPlace(path)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    if (!HeadDecrypt(path, password)) {
+    if (!HeadDecryptSteps(path, password, times)) {
         AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
         return;
     }
@@ -131,10 +142,10 @@ void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& pas
     AddSuccessLine(path + SUFFIX_DECRYPTED);
 }
 
-void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& tag,
-                                  const platform::FileTimes& times) {
-    const int64_t length = OpenFileLength(path);
-    if (length < TAG_LENGTH || !StoredTagMatches(path, length - TAG_LENGTH, tag)) {
+void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& signature,
+                                  const std::string& tag, const platform::FileTimes& times) {
+    const int64_t length = LengthEndingInTag(path, tag);
+    if (length < 0) {
         AddFailureLine(path + SUFFIX_CONTAINER_WRONG_PASSWORD);
         return;
     }
@@ -143,11 +154,12 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& pa
         return;
     }
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
-    const int code = UnsealFile(path, password, length - TAG_LENGTH);
+    const int code = UnsealSteps(path, password, signature, length - TAG_LENGTH);
+    // The times come back whatever the code, as after a direct unseal.
+    RestoreFileTimes(path, times);
     if (code != FC_OK) {
         AddFailureLine(path + SUFFIX_RESULT_TEXT + SealResultText(code, true));
         return;
     }
-    RestoreFileTimes(path, times);
     AddSuccessLine(path + SUFFIX_DECRYPTED);
 }

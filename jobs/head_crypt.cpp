@@ -6,6 +6,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
 #include "jobs/le_bytes.h"
+#include "jobs/read_only_lift.h"
 #include "jobs/temp_files.h"
 #include "platform/file.h"
 
@@ -87,9 +88,15 @@ std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
 }
 
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
-    const std::string& password = PasswordOrDefault(givenPassword);
-    m_bHeadCopiesMayRemain = true;
     const platform::FileTimes times = SaveFileTimes(path);
+    if (!HeadEncryptSteps(path, PasswordOrDefault(givenPassword), platform::IsReadOnly(path), times)) return false;
+    RestoreFileTimes(path, times);
+    return true;
+}
+
+bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
+                                  const platform::FileTimes& times) {
+    m_bHeadCopiesMayRemain = true;
     Buffer original(HEAD_SIZE + 2, 0);
     if (!ReadHead(path, original)) return false;
 
@@ -103,20 +110,22 @@ bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPa
     CompleteEncryptedHead(head, sealedLength, PasswordTag(password));
     RemoveIfExists(gzPath);
 
-    const bool wasReadOnly = platform::IsReadOnly(path);
-    if (wasReadOnly) platform::ClearReadOnly(path);
-    if (!WriteHead(path, head.data(), original.data(), times)) {
-        if (wasReadOnly) platform::SetReadOnly(path);
-        return false;
-    }
-    RestoreFileTimes(path, times);
+    CReadOnlyLift readOnly(path, wasReadOnly);
+    if (!WriteHead(path, head.data(), original.data(), times)) return false;
+    readOnly.KeepCleared();
     return true;
 }
 
 bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPassword) {
-    const std::string& password = PasswordOrDefault(givenPassword);
-    m_bHeadCopiesMayRemain = true;
     const platform::FileTimes times = SaveFileTimes(path);
+    if (!HeadDecryptSteps(path, PasswordOrDefault(givenPassword), times)) return false;
+    RestoreFileTimes(path, times);
+    return true;
+}
+
+bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& password,
+                                  const platform::FileTimes& times) {
+    m_bHeadCopiesMayRemain = true;
     Buffer original(HEAD_SIZE + 2, 0);
     if (!ReadHead(path, original)) return false;
     const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
@@ -133,9 +142,7 @@ bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPa
     std::unique_ptr<uint8_t[]> content;
     if (!DecompressHead(m_view, gzPath, content)) return false;
 
-    if (!WriteHead(path, content.get(), original.data(), times)) return false;
-    RestoreFileTimes(path, times);
-    return true;
+    return WriteHead(path, content.get(), original.data(), times);
 }
 
 // Overwrites the head in place under a journal, so an interruption at any instant leaves

@@ -2,17 +2,27 @@
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
+#include "jobs/read_only_lift.h"
 #include "jobs/temp_files.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 
 int CCryptJobs::SealFile(const std::string& path, const std::string& givenPassword, bool isTemporary) {
     const std::string& password = PasswordOrDefault(givenPassword);
+    const bool wasReadOnly = platform::IsReadOnly(path);
+    // A temporary file's times matter to nobody.
+    if (isTemporary) return SealSteps(path, password, true, wasReadOnly);
     const platform::FileTimes times = SaveFileTimes(path);
+    const int code = SealSteps(path, password, false, wasReadOnly);
+    RestoreFileTimes(path, times);
+    return code;
+}
+
+int CCryptJobs::SealSteps(const std::string& path, const std::string& password, bool isTemporary,
+                          bool wasReadOnly) {
     const std::string engineTemp = path + ENGINE_TEMP_SUFFIX;
     RemoveIfExists(engineTemp);
-    const bool wasReadOnly = platform::IsReadOnly(path);
-    if (wasReadOnly) platform::ClearReadOnly(path);
+    CReadOnlyLift readOnly(path, wasReadOnly);
     // The run's signature is fixed by its first seal.
     if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
     SetSignatureDigits(m_strSignatureText);
@@ -23,24 +33,29 @@ int CCryptJobs::SealFile(const std::string& path, const std::string& givenPasswo
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
-    if (code != FC_OK) {
+    if (code == FC_OK)
+        readOnly.KeepCleared();
+    else
         RemoveIfExists(engineTemp);
-        if (wasReadOnly) platform::SetReadOnly(path);
-    }
-    if (!isTemporary) RestoreFileTimes(path, times);
     return code;
 }
 
 int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPassword, int64_t bodyEnd) {
-    const std::string& password = PasswordOrDefault(givenPassword);
     CJobCipher cipher;
-    std::string signature = cipher.ReadSignature(path);
+    const std::string signature = cipher.ReadSignature(path);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
     const platform::FileTimes times = SaveFileTimes(path);
+    const int code = UnsealSteps(path, PasswordOrDefault(givenPassword), signature, bodyEnd);
+    RestoreFileTimes(path, times);
+    return code;
+}
+
+int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password, std::string signature,
+                            int64_t bodyEnd) {
     SetSignatureDigits(signature);
+    CJobCipher cipher;
     const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
     if (code != FC_OK) RemoveIfExists(path + ENGINE_TEMP_SUFFIX);
-    RestoreFileTimes(path, times);
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
 
 namespace {
@@ -67,6 +68,28 @@ TEST_F(FileJobTest, SmallFilesRoundTripAcrossChunkBoundaries) {
         ExpectNoTemporaryFiles(path);
     }
     EXPECT_TRUE(view.Failure().empty());
+}
+
+// The times a job puts back are the ones it found, not those its own probes left: with the
+// last access before the last write, the first read of the file moves it.
+TEST_F(FileJobTest, FailedSealPutsBackTheTimesTheJobFound) {
+    const std::string path = files.File("kept");
+    WriteText(path, "times of a file whose seal fails");
+    platform::FileTimes times = platform::ReadFileTimes(path);
+    times.lastWrite -= 3600ull * 10000000ull;
+    times.lastAccess = times.lastWrite - 3600ull * 10000000ull;
+    ASSERT_TRUE(platform::WriteFileTimes(path, times));
+    times = platform::ReadFileTimes(path);
+
+    platform::faults::Arm(platform::faults::Op::Rename, 1);
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    platform::faults::Disarm();
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
+    const platform::FileTimes after = platform::ReadFileTimes(path);
+    EXPECT_EQ(after.lastAccess, times.lastAccess);
+    EXPECT_EQ(after.lastWrite, times.lastWrite);
+    ExpectNoTemporaryFiles(path);
 }
 
 TEST_F(FileJobTest, EncryptingTwiceIsRefusedTheSecondTime) {

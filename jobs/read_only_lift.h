@@ -1,0 +1,26 @@
+#pragma once
+// A file's read-only bit cleared for a step that rewrites the file, and set again when the
+// step fails: a failed step leaves the file as it was, a finished one leaves it writable.
+#include <string>
+#include <utility>
+
+#include "platform/fs.h"
+
+class CReadOnlyLift {
+public:
+    CReadOnlyLift(std::string path, bool wasReadOnly) : m_path(std::move(path)), m_setBack(wasReadOnly) {
+        if (m_setBack) platform::ClearReadOnly(m_path);
+    }
+    ~CReadOnlyLift() {
+        if (m_setBack) platform::SetReadOnly(m_path);
+    }
+    CReadOnlyLift(const CReadOnlyLift&) = delete;
+    CReadOnlyLift& operator=(const CReadOnlyLift&) = delete;
+
+    // The step is done: the bit stays cleared.
+    void KeepCleared() { m_setBack = false; }
+
+private:
+    std::string m_path;
+    bool m_setBack;
+};
