@@ -15,6 +15,9 @@ const char SUFFIX_HEAD_DECRYPT_FAILED[] = " -- 解密失败!";
 const char SUFFIX_RESULT_TEXT[] = " -- ";
 // The file cannot be written in place (read-only, or held open by another program).
 const char SUFFIX_NOT_WRITABLE[] = " -- 文件只读或被占用，无法写入";
+// The result text of a seal or unseal that succeeded, trailing blanks included.
+const char SEAL_TEXT_ENCRYPTED[] = "加密成功!        ";
+const char SEAL_TEXT_DECRYPTED[] = "解密成功!        ";
 
 const char FOLDER_LINE_PREFIX[] = "-----目录： ";
 const char STATUS_COUNT_PREFIX[] = "正在加密：";

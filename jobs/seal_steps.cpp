@@ -95,10 +95,11 @@ void CCryptJobs::RestoreFileTimes(const std::string& path, const platform::FileT
 std::string CCryptJobs::SealResultText(int code, bool afterDecryption) {
     switch (code) {
     case FC_OK:
-        return afterDecryption ? "解密成功!        " : "加密成功!        ";
+        return afterDecryption ? SEAL_TEXT_DECRYPTED : SEAL_TEXT_ENCRYPTED;
     case FC_SOURCE_ERROR:
         return "Source Error      ";
     case FC_DEST_ERROR:
+    case FC_REPLACE_ERROR:
         return "Dest Error        ";
     case FC_LOW_MEMORY:
         return "Insufficient Memory - Set Smaller ChunkSize!    ";
@@ -107,6 +108,8 @@ std::string CCryptJobs::SealResultText(int code, bool afterDecryption) {
     case FC_NOT_ENCRYPTED:
         return "File Not Encrypted!         ";
     case FC_CIPHER_ERROR:
+    case FC_MALFORMED:
+    case FC_WRITE_ERROR:
         return "Read/Write Error     ";
     case FC_ALLOC_ERROR:
         return "Allocation Error      ";

@@ -141,6 +141,22 @@ TEST_F(FileJobTest, FailedUnsealKeepsTheFileWithItsTag) {
     ExpectNoTemporaryFiles(path);
 }
 
+TEST_F(FileJobTest, DamagedContainerIsRefusedWithAReason) {
+    const std::string path = files.File("damaged");
+    WriteBytes(path, TextBytes(2000, 7));
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    // The last byte of the body: its padding no longer reads as padding.
+    Bytes sealed = ReadBytes(path);
+    sealed[sealed.size() - TAG_LENGTH - 1] ^= 0x5A;
+    WriteBytes(path, sealed);
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- Read/Write Error     "});
+    EXPECT_EQ(ReadBytes(path), sealed);
+    ExpectNoTemporaryFiles(path);
+}
+
 TEST_F(FileJobTest, ReadOnlyContainerIsNotDecryptedAndNotChanged) {
     const std::string path = files.File("readonly");
     WriteText(path, "keep me sealed");

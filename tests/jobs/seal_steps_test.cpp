@@ -28,6 +28,11 @@ TEST(SealResultTextTest, EachCodeHasItsTextWithTrailingBlanks) {
         {8, true, "Allocation Error      "},
         {9, true, "User Signature Mismatch!         "},
         {10, true, ""},
+        // Codes of the engine's own checks, worded as the nearest code above.
+        {11, true, "Read/Write Error     "},
+        {12, true, "Read/Write Error     "},
+        {13, true, "Dest Error        "},
+        {14, true, ""},
         {-1, true, ""},
     };
     for (const auto& c : cases)
