@@ -31,6 +31,12 @@ void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, 
 void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
         if (m_bBatchStopped) return;
+        // A path that names nothing stops the batch in either direction, as an unreadable file
+        // stops an encryption: decrypting it would only report it as not encrypted.
+        if (!platform::FileExists(path)) {
+            StopBatch(path, platform::LastErrorCode());
+            return;
+        }
         if (platform::IsFolder(path))
             WalkFolder(path, mode, password);
         else

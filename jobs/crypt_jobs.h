@@ -31,7 +31,7 @@ public:
     // A batch: empties both lists, runs the jobs, sets the closing text unless it stopped.
     void BeginBatch();
     void RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
-    // Files as file jobs, folders walked, in the order given.
+    // Files as file jobs, folders walked, in the order given; a path that does not exist stops the batch.
     void RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     void EndBatch(WalkMode mode);
     bool BatchStopped() const { return m_bBatchStopped; }

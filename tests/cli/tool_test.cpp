@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "jobs/crypt_jobs.h"
 #include "platform/fs.h"
@@ -134,17 +135,25 @@ TEST_F(ToolTest, FilesRunInTheOrderGivenAsOneBatch) {
     EXPECT_EQ(Lines(wrong.err), (std::vector<std::string>{first + " --- 密码不对!", second + " --- 密码不对!"}));
 }
 
+// A path that does not exist stops the batch at it, decrypting as well as encrypting.
 TEST_F(ToolTest, StoppedBatchHasNoClosingTextAndExitsWithOne) {
     const std::string present = files.File("present"), missing = files.File("missing"), after = files.File("after");
-    WriteText(present, "present");
-    WriteText(after, "after");
-    const ProcessResult result = Run({"encrypt", "--password-stdin", present, missing, after}, "pw\n");
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(Lines(result.out), std::vector<std::string>{present + " -- 加密成功"});
-    const std::vector<std::string> err = Lines(result.err);
-    ASSERT_EQ(err.size(), 1u) << result.err;
-    EXPECT_EQ(err[0].find(missing), 0u) << err[0];
-    EXPECT_EQ(ReadText(after), "after");
+    std::vector<std::string> stopTexts;
+    for (const auto& action : {std::make_pair("encrypt", " -- 加密成功"), std::make_pair("decrypt", " -- 未加密")}) {
+        SCOPED_TRACE(action.first);
+        WriteText(present, "present");
+        WriteText(after, "after");
+        const ProcessResult result = Run({action.first, "--password-stdin", present, missing, after}, "pw\n");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(Lines(result.out), std::vector<std::string>{present + action.second});
+        const std::vector<std::string> err = Lines(result.err);
+        ASSERT_EQ(err.size(), 1u) << result.err;
+        EXPECT_EQ(err[0].find(missing), 0u) << err[0];
+        EXPECT_GT(err[0].size(), missing.size() + 2) << "the system's text follows the path";
+        EXPECT_EQ(ReadText(after), "after");
+        stopTexts.push_back(err[0]);
+    }
+    EXPECT_EQ(stopTexts[0], stopTexts[1]);
 }
 
 TEST_F(ToolTest, LogThatCannotBeWrittenIsReported) {
