@@ -12,7 +12,7 @@ std::string AskHidden(const char* prompt) {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
     std::string line;
-    ReadLine(line, true);
+    ReadHiddenLine(line);
     return line;
 }
 

@@ -4,4 +4,4 @@
 
 // Reads one line from standard input with its line end (LF or CR LF) removed; false at the
 // end of input before any character. On a terminal the typed characters are not echoed.
-bool ReadLine(std::string& line, bool hideTyping);
+bool ReadHiddenLine(std::string& line);

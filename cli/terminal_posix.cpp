@@ -32,8 +32,7 @@ private:
 
 }  // namespace
 
-bool ReadLine(std::string& line, bool hideTyping) {
-    if (!hideTyping) return ReadStdinLine(line);
+bool ReadHiddenLine(std::string& line) {
     CEchoOff echoOff;
     return ReadStdinLine(line);
 }

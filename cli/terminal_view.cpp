@@ -2,15 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-
-void PrintLine(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
-}  // namespace
+#include "cli/line_output.h"
 
 void CTerminalView::ShowMessage(const std::string& text) { PrintLine(stderr, text); }
 

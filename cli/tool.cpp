@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/line_output.h"
 #include "cli/password_source.h"
 #include "cli/terminal_view.h"
 #include "jobs/crypt_jobs.h"
 #include "ostrilan_settings.h"
 
 namespace {
-
-void Print(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
 
 int RunBatch(const CommandLine& command, const std::string& password) {
     const WalkMode mode = command.action == Action::Encrypt ? WALK_ENCRYPT : WALK_DECRYPT;
@@ -25,7 +20,7 @@ int RunBatch(const CommandLine& command, const std::string& password) {
     jobs.BeginBatch();
     jobs.RunPaths(command.paths, mode, password);
     jobs.EndBatch(mode);
-    if (!jobs.BatchStopped()) Print(stdout, view.StatusText());
+    if (!jobs.BatchStopped()) PrintLine(stdout, view.StatusText());
 
     bool logsSaved = true;
     if (!command.logName.empty()) {
@@ -43,14 +38,14 @@ int RunTool(int argc, char** argv) {
     const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
     case Action::Invalid:
-        Print(stderr, "ostrilan: " + command.error);
+        PrintLine(stderr, "ostrilan: " + command.error);
         std::fputs(UsageText(), stderr);
         return EXIT_USAGE;
     case Action::Help:
         std::fputs(UsageText(), stdout);
         return EXIT_DONE;
     case Action::Version:
-        Print(stdout, std::string("ostrilan ") + OSTRILAN_VERSION);
+        PrintLine(stdout, std::string("ostrilan ") + OSTRILAN_VERSION);
         return EXIT_DONE;
     default:
         break;
@@ -60,11 +55,11 @@ int RunTool(int argc, char** argv) {
         command.action == Action::Encrypt ? PasswordQuestion::New : PasswordQuestion::Existing;
     const PasswordAnswer answer = AskPassword(question, command.passwordFromStdin);
     if (!answer.accepted) {
-        Print(stderr, answer.refusal);
+        PrintLine(stderr, answer.refusal);
         return EXIT_USAGE;
     }
     if (command.action == Action::Tag) {
-        Print(stdout, CCryptJobs::PasswordTag(answer.password));
+        PrintLine(stdout, CCryptJobs::PasswordTag(answer.password));
         return EXIT_DONE;
     }
     return RunBatch(command, answer.password);

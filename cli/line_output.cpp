@@ -1,0 +1,7 @@
+#include "cli/line_output.h"
+
+void PrintLine(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
