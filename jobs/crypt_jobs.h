@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/head_layout.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_view.h"
 #include "platform/fs.h"
 
 const int64_t LARGE_FILE_SIZE = 30485760;
-const char HEAD_MARKER[] = "00110011";
-const int64_t HEAD_SIZE = 768000;
-const int64_t SEALED_HEAD_MAX = 767956;
-const int64_t HEAD_MARKER_OFFSET = 767956;
-const int64_t HEAD_LENGTH_OFFSET = 767964;
-const int64_t HEAD_TAG_OFFSET = 767968;
 const int TAG_LENGTH = 32;
 
 enum SizeClass { SIZE_EMPTY = 0, SIZE_SMALL = 1, SIZE_LARGE = 2, SIZE_UNREADABLE = -1 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gz/crc32.h"
+#include "jobs/head_layout.h"
 #include "jobs/le_bytes.h"
 #include "jobs/temp_files.h"
 #include "platform/file.h"
@@ -13,7 +14,7 @@ namespace {
 // Layout: magic, path length, path, head length, head, times valid, three times, CRC-32 of all before.
 const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '2'};
 const size_t MAX_PATH_BYTES = 32768;
-const size_t MAX_HEAD_BYTES = 768000;
+const size_t MAX_HEAD_BYTES = static_cast<size_t>(HEAD_SIZE);
 const size_t CHECK_SIZE = 4;
 const size_t TIMES_SIZE = 1 + 3 * 8;
 

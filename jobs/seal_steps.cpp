@@ -62,7 +62,7 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
 int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& copyPath,
                            const std::string& givenPassword) {
     const std::string& password = PasswordOrDefault(givenPassword);
-    if (platform::FileExists(copyPath) && !platform::RemoveFile(copyPath)) {
+    if (!RemoveIfExists(copyPath)) {
         const unsigned error = platform::LastErrorCode();
         m_view.ShowMessage("Move File Fail " + std::to_string(error) + ": " + platform::ErrorText(error));
     }
