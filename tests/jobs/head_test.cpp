@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "gz/gz_file.h"
 #include "jobs/head_journal.h"
 #include "jobs/le_bytes.h"
@@ -186,21 +190,49 @@ TEST_F(HeadTest, FailedOpenEndsTheJobBeforeAnyJournal) {
     }
 }
 
-// A read-only file whose bit will not clear stays unopenable for update, where the platform
-// holds this process to the bit (not root on POSIX): the job fails and leaves nothing pending.
-TEST_F(HeadTest, ReadOnlyFileThatStaysReadOnlyDoesNotStopLaterHeadJobs) {
-    using platform::faults::Op;
-    ASSERT_TRUE(platform::SetReadOnly(path));
-    const bool heldToReadOnly = !platform::File().Open(path, platform::OpenMode::Update);
-    platform::faults::Arm(Op::SetAttributes, 1);
-    const bool encrypted = jobs.HeadEncrypt(path, TEST_PASSWORD);
-    platform::faults::Disarm();
-    platform::ClearReadOnly(path);
-    if (!heldToReadOnly) GTEST_SKIP() << "this process may write a read-only file";
-    EXPECT_FALSE(encrypted);
+// Keeps a file from opening for update while it lives. On Windows it holds the file open
+// without sharing writes; elsewhere it sets the read-only bit and makes the job's clearing
+// of it fail, which holds only a process that the bit binds (not root).
+class CUpdateBlocker {
+public:
+    explicit CUpdateBlocker(const std::string& path) : m_path(path) {
+#ifdef _WIN32
+        m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+        platform::SetReadOnly(path);
+        platform::faults::Arm(platform::faults::Op::SetAttributes, 1);
+#endif
+    }
+    ~CUpdateBlocker() {
+#ifdef _WIN32
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+#else
+        platform::faults::Disarm();
+        platform::ClearReadOnly(m_path);
+#endif
+    }
+    CUpdateBlocker(const CUpdateBlocker&) = delete;
+    CUpdateBlocker& operator=(const CUpdateBlocker&) = delete;
+
+    bool Blocks() const { return !platform::File().Open(m_path, platform::OpenMode::Update); }
+
+private:
+    std::string m_path;
+#ifdef _WIN32
+    HANDLE m_handle;
+#endif
+};
+
+// A file that stays unwritable fails its job and leaves nothing pending for later jobs.
+TEST_F(HeadTest, FileThatStaysUnwritableDoesNotStopLaterHeadJobs) {
+    {
+        CUpdateBlocker blocker(path);
+        if (!blocker.Blocks()) GTEST_SKIP() << "this process may write a read-only file";
+        EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    }
     EXPECT_EQ(ReadBytes(path), plain);
     ExpectNoTemporaryFiles(path);
-    // Nothing is left pending: the next large file is encrypted as usual.
     const std::string other = files.File("other.mkv");
     WriteBytes(other, plain);
     EXPECT_TRUE(jobs.CompletePendingJournal());
