@@ -90,7 +90,8 @@ private:
 
     // The steps of SealFile, UnsealFile, HeadEncrypt and HeadDecrypt without saving and
     // restoring the file's times: a file job saves them once, before its probes read the
-    // file, and puts them back itself. The password is the one to use, default in place.
+    // file, and puts them back itself; the head steps keep them in the journal. The password
+    // is the one to use, default in place.
     int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly);
     // signature: what ReadSignature gave for the file.
     int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
