@@ -3,16 +3,15 @@
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "gz/gz_file.h"
 #include "jobs/head_journal.h"
 #include "jobs/le_bytes.h"
 #include "platform/faults.h"
 #include "platform/file.h"
 #include "tests/jobs/job_fixture.h"
+#ifdef _WIN32
+#include "tests/support/held_file.h"
+#endif
 
 namespace {
 
@@ -195,23 +194,18 @@ TEST_F(HeadTest, FailedOpenEndsTheJobBeforeAnyJournal) {
 // of it fail, which holds only a process that the bit binds (not root).
 class CUpdateBlocker {
 public:
-    explicit CUpdateBlocker(const std::string& path) : m_path(path) {
 #ifdef _WIN32
-        m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    explicit CUpdateBlocker(const std::string& path) : m_path(path), m_held(path, FILE_SHARE_READ) {}
 #else
+    explicit CUpdateBlocker(const std::string& path) : m_path(path) {
         platform::SetReadOnly(path);
         platform::faults::Arm(platform::faults::Op::SetAttributes, 1);
-#endif
     }
     ~CUpdateBlocker() {
-#ifdef _WIN32
-        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-#else
         platform::faults::Disarm();
         platform::ClearReadOnly(m_path);
-#endif
     }
+#endif
     CUpdateBlocker(const CUpdateBlocker&) = delete;
     CUpdateBlocker& operator=(const CUpdateBlocker&) = delete;
 
@@ -220,7 +214,7 @@ public:
 private:
     std::string m_path;
 #ifdef _WIN32
-    HANDLE m_handle;
+    CHeldFile m_held;
 #endif
 };
 
