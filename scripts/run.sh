@@ -19,15 +19,21 @@ cmake --build --preset win32 -j "$(nproc)"
 
 source scripts/wine-env.sh
 ostrilan_wine_prefix
+virtual_display=0
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no screen (DISPLAY is empty): starting on a virtual display"
+  source scripts/xvfb-env.sh
+  virtual_display=1
+fi
+# Wine goes first, so none of its processes sees its display vanish.
+trap 'ostrilan_wine_stop; ostrilan_xvfb_stop 2>/dev/null || true' EXIT
 
 exe="build/win32/app/Ostrilan.exe"
-if [ -n "${DISPLAY:-}" ]; then
+if [ "$virtual_display" = 0 ]; then
   wine "$exe" &
   app_pid=$!
   [ "$screenshot_only" = 1 ] || { wait "$app_pid"; exit 0; }
 else
-  echo "no screen (DISPLAY is empty): starting on a virtual display"
-  source scripts/xvfb-env.sh
   # A Wine desktop of its own draws the window frames, as there is no window manager.
   wine explorer /desktop=Ostrilan,1024x768 "$exe" &
   app_pid=$!
