@@ -1,0 +1,14 @@
+#pragma once
+// Windows only: the one place where UTF-8 text meets the system's UTF-16.
+#include <string>
+
+namespace platform {
+
+std::wstring ToWide(const std::string& utf8);
+std::string FromWide(const std::wstring& wide);
+std::string FromWide(const wchar_t* wide);
+// The path for the wide file calls: an absolute path of MAX_PATH or more characters gets
+// the "\\?\" (or "\\?\UNC\") prefix, with '/' made '\'; anything else stays as it is.
+std::wstring FileSystemPath(const std::string& utf8);
+
+}  // namespace platform
