@@ -18,25 +18,21 @@ std::string AskHidden(const char* prompt) {
 
 }  // namespace
 
-PasswordAnswer CheckPassword(PasswordQuestion question, const std::string& first, const std::string& repeat) {
+PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const std::string& repeat) {
     PasswordAnswer answer;
-    if (question == PasswordQuestion::New && first != repeat)
-        answer.refusal = MSG_PASSWORD_MISMATCH;
-    else if (first.empty())
-        answer.refusal = MSG_PASSWORD_EMPTY;
-    else
-        answer.password = first;
+    answer.refusal = PasswordRefusal(mode, first, repeat);
     answer.accepted = answer.refusal.empty();
+    if (answer.accepted) answer.password = first;
     return answer;
 }
 
-PasswordAnswer AskPassword(PasswordQuestion question, bool fromStdin) {
+PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin) {
     if (fromStdin) {
         std::string line;
         ReadStdinLine(line);
-        return CheckPassword(PasswordQuestion::Existing, line, line);
+        return CheckPassword(PWD_EXISTING, line, line);
     }
     const std::string first = AskHidden(PROMPT_PASSWORD);
-    const std::string repeat = question == PasswordQuestion::New ? AskHidden(PROMPT_PASSWORD_AGAIN) : first;
-    return CheckPassword(question, first, repeat);
+    const std::string repeat = mode == PWD_NEW ? AskHidden(PROMPT_PASSWORD_AGAIN) : first;
+    return CheckPassword(mode, first, repeat);
 }

@@ -51,9 +51,8 @@ int RunTool(int argc, char** argv) {
         break;
     }
 
-    const PasswordQuestion question =
-        command.action == Action::Encrypt ? PasswordQuestion::New : PasswordQuestion::Existing;
-    const PasswordAnswer answer = AskPassword(question, command.passwordFromStdin);
+    const PasswordMode mode = command.action == Action::Encrypt ? PWD_NEW : PWD_EXISTING;
+    const PasswordAnswer answer = AskPassword(mode, command.passwordFromStdin);
     if (!answer.accepted) {
         PrintLine(stderr, answer.refusal);
         return EXIT_USAGE;

@@ -49,21 +49,29 @@ TEST(CommandLineTest, RefusesEverythingElse) {
 
 TEST(PasswordCheckTest, FollowsThePasswordDialogsOrder) {
     const struct {
-        PasswordQuestion question;
+        PasswordMode mode;
         const char* first;
         const char* repeat;
         const char* refusal;
     } cases[] = {
-        {PasswordQuestion::New, "Secret", "secret", "密码不一致，请重新输入"},
-        {PasswordQuestion::New, "secret", "", "密码不一致，请重新输入"},   // mismatch before empty
-        {PasswordQuestion::New, "", "", "密码不能为空！"},
-        {PasswordQuestion::Existing, "", "", "密码不能为空！"},
-        {PasswordQuestion::New, "   ", "   ", ""},                        // blanks are a password
-        {PasswordQuestion::Existing, "pw", "pw", ""},
+        {PWD_NEW, "Secret", "secret", "密码不一致，请重新输入"},
+        {PWD_NEW, "secret", "", "密码不一致，请重新输入"},   // mismatch before empty
+        {PWD_NEW, "", "", "密码不能为空！"},
+        {PWD_EXISTING, "", "", "密码不能为空！"},
+        {PWD_EXISTING, "", "other", "密码不能为空！"},        // the repeat is not looked at
+        {PWD_NEW, "   ", "   ", ""},                        // blanks are a password
+        {PWD_EXISTING, "pw", "pw", ""},
+        {PWD_NEW, "\xE5\xAF\x86\xE7\xA0\x81", "\xE5\xAF\x86\xE7\xA0\x81", ""},  // 密码
+        // No code-page-936 form: a character beyond it, private use, text that is not UTF-8.
+        {PWD_NEW, "key\xF0\x9F\x94\x91", "key\xF0\x9F\x94\x91", "密码含有不支持的字符，请重新输入"},
+        {PWD_EXISTING, "\xEE\x80\x80", "", "密码含有不支持的字符，请重新输入"},
+        {PWD_EXISTING, "\xC3\xDC\xC2\xEB", "", "密码含有不支持的字符，请重新输入"},
+        {PWD_NEW, "\xF0\x9F\x94\x91", "x", "密码不一致，请重新输入"},  // mismatch first
     };
     for (const auto& c : cases) {
-        const PasswordAnswer answer = CheckPassword(c.question, c.first, c.repeat);
-        EXPECT_EQ(answer.refusal, c.refusal) << '"' << c.first << "\" \"" << c.repeat << '"';
+        const PasswordAnswer answer = CheckPassword(c.mode, c.first, c.repeat);
+        EXPECT_EQ(answer.refusal, c.refusal) << testing::PrintToString(std::string(c.first)) << " "
+                                             << testing::PrintToString(std::string(c.repeat));
         EXPECT_EQ(answer.accepted, answer.refusal.empty());
         EXPECT_EQ(answer.password, answer.accepted ? c.first : "");
     }
