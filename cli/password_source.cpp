@@ -1,7 +1,5 @@
 #include "cli/password_source.h"
 
-#include <cstdio>
-
 #include "cli/line_input.h"
 #include "cli/terminal.h"
 #include "jobs/job_texts.h"
@@ -9,10 +7,8 @@
 namespace {
 
 std::string AskHidden(const char* prompt) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     std::string line;
-    ReadHiddenLine(line);
+    ReadHiddenLine(prompt, line);
     return line;
 }
 

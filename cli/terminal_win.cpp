@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "cli/line_input.h"
 #include "cli/terminal.h"
 
@@ -30,7 +32,9 @@ private:
 
 }  // namespace
 
-bool ReadHiddenLine(std::string& line) {
+bool ReadHiddenLine(const char* prompt, std::string& line) {
     CEchoOff echoOff;
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     return ReadStdinLine(line);
 }
