@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/line_input.h"
+#include "cli/line_output.h"
 #include "cli/password_source.h"
 
 namespace {
@@ -90,6 +91,23 @@ TEST(LineInputTest, RemovesOnlyTheLineEnd) {
         RemoveLineEnd(line);
         EXPECT_EQ(line, c.kept) << testing::PrintToString(std::string(c.line));
     }
+}
+
+TEST(LineOutputTest, ControlCharactersAreEscapedAndNothingElse) {
+    const struct {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"plain \xE6\x96\x87\xE4\xBB\xB6 -- ok", "plain \xE6\x96\x87\xE4\xBB\xB6 -- ok"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {std::string("a\0b\x01\x1f\x7f", 6), "a\\x00b\\x01\\x1f\\x7f"},
+        {"\xC2\x9B" "2J \xC2\x80", "\\xc2\\x9b2J \\xc2\\x80"},  // U+009B and U+0080
+        {"\xC2\xA0\xC2\xBF\xC2", "\xC2\xA0\xC2\xBF\xC2"},           // not control characters
+        {"C:\\dir\\x1b", "C:\\dir\\x1b"},                               // a backslash stays
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << testing::PrintToString(c.text);
 }
 
 }  // namespace
