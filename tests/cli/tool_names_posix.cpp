@@ -1,4 +1,5 @@
-// POSIX only: names a Windows file system cannot hold, and a disk that is full.
+// POSIX only: names a Windows file system cannot hold, a disk that is full, and passwords
+// given as UTF-8 bytes (on Windows a pipe carries the system code page).
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,27 @@ TEST_F(ToolTest, LogOnAFullDiskIsReported) {
         EXPECT_EQ(ReadText(log + c.otherLog), CrLfLines({otherLine}));
         std::remove((log + c.fullLog).c_str());
         std::remove(done.c_str());
+    }
+}
+
+// The tag of a Chinese password is the one the Windows build pins for it; a password with no
+// code-page-936 form is refused like an empty one.
+TEST_F(ToolTest, PasswordIsTakenInCodePage936OrRefused) {
+    const struct {
+        const char* input;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"\xE5\xAF\x86\xE7\xA0\x81\n", 0, "d2293E30f0C964C5F6242486aa8a483c", nullptr},  // 密码
+        {"key \xF0\x9F\x94\x91\n", 2, nullptr, "密码含有不支持的字符，请重新输入"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProcessResult result = Run({"tag", "--password-stdin"}, c.input);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(Lines(result.out), c.out ? std::vector<std::string>{c.out} : std::vector<std::string>());
+        EXPECT_EQ(Lines(result.err), c.err ? std::vector<std::string>{c.err} : std::vector<std::string>());
     }
 }
 
