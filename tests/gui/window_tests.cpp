@@ -15,6 +15,7 @@ namespace {
 
 const char MSG_MISMATCH[] = "密码不一致，请重新输入";
 const char MSG_EMPTY[] = "密码不能为空！";
+const char MSG_NO_CODE_PAGE_FORM[] = "密码含有不支持的字符，请重新输入";
 
 
 
@@ -93,6 +94,11 @@ const PasswordCase PASSWORD_CASES[] = {
     {"OnceEmptyThenBlanks", PWD_EXISTING, {{"", std::nullopt}, {"  ", std::nullopt}}, {MSG_EMPTY}, IDOK, "  "},
     // The hidden repeat field is never compared.
     {"OnceIgnoresHiddenRepeat", PWD_EXISTING, {{"pw", std::string("other")}}, {}, IDOK, "pw"},
+    // A character code page 936 cannot hold would give another tag on another platform; 密码 is taken.
+    {"NoCodePageFormThenChinese", PWD_NEW,
+     {{"key \xF0\x9F\x98\x80", std::string("key \xF0\x9F\x98\x80")},
+      {"\xE5\xAF\x86\xE7\xA0\x81", std::string("\xE5\xAF\x86\xE7\xA0\x81")}},
+     {MSG_NO_CODE_PAGE_FORM}, IDOK, "\xE5\xAF\x86\xE7\xA0\x81"},
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
