@@ -6,9 +6,11 @@
 namespace platform {
 namespace {
 
-std::string ToCodePage(const std::wstring& wide, UINT codePage, DWORD flags, BOOL* usedDefault) {
+// No best fit: a character the code page cannot hold becomes "?", never a look-alike.
+std::string ToCodePage(const std::wstring& wide, UINT codePage, BOOL* usedDefault) {
     if (wide.empty()) return std::string();
     const int length = static_cast<int>(wide.size());
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
     const int bytes = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, "?", usedDefault);
     std::string out(static_cast<size_t>(bytes), '\0');
     WideCharToMultiByte(codePage, flags, wide.data(), length, out.data(), bytes, "?", nullptr);
@@ -44,7 +46,7 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
     const std::wstring wide = ToWide(utf8);
     if (HasPrivateUse(wide)) return std::nullopt;
     BOOL usedDefault = FALSE;
-    std::string gbk = ToCodePage(wide, 936, WC_NO_BEST_FIT_CHARS, &usedDefault);
+    std::string gbk = ToCodePage(wide, 936, &usedDefault);
     // A character with only a look-alike there would not come back as itself.
     if (usedDefault || FromCodePage(gbk, 936) != wide) return std::nullopt;
     return gbk;
@@ -52,6 +54,6 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
 
 std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(FromCodePage(gbk, 936)); }
 
-std::string Utf8ToSystemCodePage(const std::string& utf8) { return ToCodePage(ToWide(utf8), CP_ACP, 0, nullptr); }
+std::string Utf8ToSystemCodePage(const std::string& utf8) { return ToCodePage(ToWide(utf8), CP_ACP, nullptr); }
 
 }  // namespace platform
