@@ -70,7 +70,7 @@ for exe in Ostrilan.exe ostrilan-cli.exe; do
   done
   python3 -c 'import struct, sys
 d = open(sys.argv[1], "rb").read(); pe = struct.unpack_from("<I", d, 0x3C)[0]
-sys.exit(struct.unpack_from("<I", d, pe + 8)[0])' "$work/unzipped/$exe" || fail "$exe has a link time in its header"
+sys.exit(0 if struct.unpack_from("<I", d, pe + 8)[0] == 0 else 1)' "$work/unzipped/$exe" || fail "$exe has a link time in its header"
   if strings -a "$work/unzipped/$exe" | grep -qF "$work"; then fail "$exe holds the build path"; fi
 done
 file "$work/unzipped/Ostrilan.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "Ostrilan.exe is not a 32-bit GUI program"
@@ -83,7 +83,7 @@ for want in "Package: ostrilan" "Version: $version" "Architecture: amd64"; do
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 for lib in libc6 libstdc++6 zlib1g; do
-  grep -qE "(^|, )$lib \(>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
+  grep -qF ", $lib (>= " <<<", $depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
 expected_contents=$(sort <<EOT
