@@ -5,8 +5,10 @@ endif()
 
 include(GNUInstallDirs)
 
-# gzip -n: no name and no time in the header, so the page is the same on every build.
+# The page's date is the commit's in a release (string(TIMESTAMP) follows SOURCE_DATE_EPOCH).
+string(TIMESTAMP OSTRILAN_MAN_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/docs/ostrilan.1 ${CMAKE_BINARY_DIR}/ostrilan.1 @ONLY)
+# gzip -n: no name and no time in the header, so the page is the same on every build.
 set(_man_page ${CMAKE_BINARY_DIR}/ostrilan.1.gz)
 add_custom_command(OUTPUT ${_man_page}
   COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/ostrilan.1 ${_man_page}
@@ -24,7 +26,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrilan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Ostrilan)
-set(CPACK_PACKAGE_CONTACT "Ostrilan <support@${OSTRILAN_WEB_HOST}>")
+string(REGEX REPLACE "^www\\.|:[0-9]+$" "" _mail_host "${OSTRILAN_WEB_HOST}")
+set(CPACK_PACKAGE_CONTACT "Ostrilan <support@${_mail_host}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypt and decrypt files in place with a password")
 set(CPACK_PACKAGE_DESCRIPTION "The command-line tool of Ostrilan (大文件加密). It encrypts files\n\
 below 30485760 bytes whole and only the head of larger ones, in the same\n\

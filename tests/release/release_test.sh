@@ -109,6 +109,7 @@ installed() {
   page=$(man -P cat ostrilan 2>&1) || fail "man ostrilan: $page"
   grep -q 'encrypt and decrypt files in place' <<<"$page" || fail "man ostrilan shows: $page"
   grep -q "ostrilan encrypt" <<<"$page" || fail "the manual page has no synopsis"
+  grep -q "Ostrilan $version" <<<"$page" || fail "the manual page does not name version $version"
   words=$(bash -c 'source /usr/share/bash-completion/completions/ostrilan
     COMP_WORDS=(ostrilan ""); COMP_CWORD=1; _ostrilan; echo "${COMPREPLY[*]}"
     COMP_WORDS=(ostrilan encrypt --); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"')
