@@ -73,6 +73,8 @@ d = open(sys.argv[1], "rb").read(); pe = struct.unpack_from("<I", d, 0x3C)[0]
 sys.exit(0 if struct.unpack_from("<I", d, pe + 8)[0] == 0 else 1)' "$work/unzipped/$exe" || fail "$exe has a link time in its header"
   if strings -a "$work/unzipped/$exe" | grep -qF "$work"; then fail "$exe holds the build path"; fi
 done
+shown=$(bash "$root/scripts/wine-run.sh" "$work/unzipped/ostrilan-cli.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$shown" = "ostrilan $version" ] || fail "ostrilan-cli.exe --version under Wine: $shown"
 file "$work/unzipped/Ostrilan.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "Ostrilan.exe is not a 32-bit GUI program"
 file "$work/unzipped/ostrilan-cli.exe" | grep -q 'PE32 executable (console) Intel 80386' || fail "ostrilan-cli.exe is not a 32-bit console program"
 
