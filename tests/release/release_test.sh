@@ -26,7 +26,9 @@ git clone -q --no-checkout "$root" "$work/a"
 git -C "$work/a" checkout -q -b release-test "$(git -C "$root" rev-parse HEAD)"
 sed -i "s/^project(Ostrilan VERSION [0-9.]*/project(Ostrilan VERSION $version/" "$work/a/CMakeLists.txt"
 grep -q "^project(Ostrilan VERSION $version " "$work/a/CMakeLists.txt" || fail "could not set the version"
-GIT_AUTHOR_DATE=@1766000000 GIT_COMMITTER_DATE=@1766000000 \
+# Dated like HEAD, so both clones hold the same commit and man-db sees a page of a new time for a new HEAD.
+stamp=@$(git -C "$root" log -1 --format=%ct)
+GIT_AUTHOR_DATE=$stamp GIT_COMMITTER_DATE=$stamp \
   git -C "$work/a" -c user.name=release-test -c user.email=release-test@localhost commit -q -am "version $version"
 git clone -q -b release-test "$work/a" "$work/other-path/b"
 
