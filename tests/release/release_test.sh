@@ -128,6 +128,8 @@ installed() {
 status=0
 (installed) || status=$?
 DEBIAN_FRONTEND=noninteractive as_root apt-get remove --purge -y -qq ostrilan >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove failed"; }
+# man-db keeps a formatted copy of the page it showed; it is no file of the package.
+as_root rm -f /var/cache/man/cat1/ostrilan.1.gz
 [ "$status" -eq 0 ] || fail "the installed package did not work"
 ! dpkg-query -W -f='${Status}' ostrilan 2>/dev/null | grep -q installed || fail "the package is still known to dpkg"
 for f in /usr/bin/ostrilan /usr/share/man/man1/ostrilan.1.gz /usr/share/bash-completion/completions/ostrilan /usr/share/doc/ostrilan; do
