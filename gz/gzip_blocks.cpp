@@ -19,6 +19,7 @@ const size_t TRAILER_BYTES = 8;
 const size_t MIN_BLOCK_BYTES = 64 * 1024;
 // zlib counts in uInt; a head is far below this.
 const size_t MAX_CALL_BYTES = 1u << 30;
+const size_t OUTPUT_STEP = 64 * 1024;
 
 // One block's deflate output: block 0 carries the gzip header, the last ends the stream
 // (without the trailer, which the join writes), the others end with a sync flush.
@@ -49,19 +50,26 @@ public:
     bool SetDictionary(const uint8_t* bytes, size_t count) {
         return m_bReady && deflateSetDictionary(&m_z, bytes, static_cast<uInt>(count)) == Z_OK;
     }
-    // All of `bytes` through one call with `flush`; false unless it all fits `out`, which is resized
-    // to what was produced.
+    // All of `bytes` with `flush`, into `out`, which ends up holding exactly what was produced.
     bool Run(const uint8_t* bytes, size_t count, int flush, std::vector<uint8_t>& out) {
         if (!m_bReady) return false;
+        // The bound holds for Z_FINISH; a sync flush adds an empty stored block, and more room is
+        // made should even that not suffice.
         out.resize(deflateBound(&m_z, static_cast<uLong>(count)) + 16);
         m_z.next_in = const_cast<Bytef*>(bytes);
         m_z.avail_in = static_cast<uInt>(count);
-        m_z.next_out = out.data();
-        m_z.avail_out = static_cast<uInt>(out.size());
-        const int result = deflate(&m_z, flush);
-        const bool whole = flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && m_z.avail_out > 0;
-        if (!whole || m_z.avail_in != 0) return false;
-        out.resize(out.size() - m_z.avail_out);
+        size_t produced = 0;
+        for (;;) {
+            m_z.next_out = out.data() + produced;
+            m_z.avail_out = static_cast<uInt>(out.size() - produced);
+            const int result = deflate(&m_z, flush);
+            produced = out.size() - m_z.avail_out;
+            const bool whole = flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && m_z.avail_out > 0;
+            if (whole && m_z.avail_in == 0) break;
+            if (m_z.avail_out != 0) return false;
+            out.resize(out.size() + OUTPUT_STEP);
+        }
+        out.resize(produced);
         return true;
     }
 
@@ -160,8 +168,8 @@ unsigned GzipBlockCount(size_t count) {
 
 bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, std::vector<uint8_t>& member) {
     const unsigned blocks = GzipBlockCount(count);
-    if (!GzipBlocks(bytes, count, blocks, member)) return false;
-    if (member.size() <= maxLength || blocks == 1) return true;
+    const bool made = GzipBlocks(bytes, count, blocks, member);
+    if ((made && member.size() <= maxLength) || blocks == 1) return made;
     return GzipSerial(bytes, count, member);
 }
 

@@ -14,8 +14,9 @@ bool GzipSerial(const uint8_t* bytes, size_t count, std::vector<uint8_t>& member
 bool GzipBlocks(const uint8_t* bytes, size_t count, unsigned blocks, std::vector<uint8_t>& member);
 // How many blocks GzipFitting takes for `count` bytes on this machine.
 unsigned GzipBlockCount(size_t count);
-// The block form unless it is longer than `maxLength`; then the serial form, which is never
-// longer by more than a few bytes, so the caller's limit refuses nothing it accepted before.
+// The block form unless it is longer than `maxLength` (or could not be made); then the serial
+// form, the one the gzip file writer has always written, so the caller's limit refuses
+// nothing it accepted before.
 bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, std::vector<uint8_t>& member);
 // Inflates a gzip file (its members one after the other, as a gzip reader takes them, and
 // nothing after a member that is not another member) into `out`. True only when it holds
