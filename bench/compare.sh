@@ -18,4 +18,6 @@ cmake --build "$bin" -j "$(nproc)" >/dev/null
 echo "== $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
 "$bin/bench/kernels/aes_kernels_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 2>/dev/null | grep -E '_median|^Benchmark'
+"$bin/bench/kernels/gzip_head_bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+  2>/dev/null | grep -E '_median'
 exec python3 bench/compare.py --bin-dir "$bin" --data-dir "$data" "$@"
