@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/desktop_program.h"
 #include "tests/gui/gui_driver.h"
@@ -49,7 +50,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     const std::string password = "Ost7pass";
 
     // The status hook writes to the file named in the environment it inherits.
-    SetEnvironmentVariableA("OSTRILAN_STATUS_LOG", statusLog.c_str());
+    SetEnvironmentVariableW(L"OSTRILAN_STATUS_LOG", platform::ToWide(statusLog).c_str());
     CDesktopProgram program(WindowsPath(OSTRILAN_EXE), files.Path(), WindowsPath(OSTRILAN_STATUS_HOOK));
     ASSERT_TRUE(program.Ready()) << program.Problem();
 
@@ -80,14 +81,14 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     // Save both lists.
     program.Press(IDC_SAVE_LOG);
     ASSERT_TRUE(program.PickName(work.File("result.txt")));
-    ASSERT_TRUE(gui::WaitFor([&] { return GetFileAttributesA(work.File("result.txt_Fail").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    ASSERT_TRUE(gui::WaitFor([&] { return platform::FileExists(work.File("result.txt_Fail")); }));
     Sleep(200);
     EXPECT_EQ(ReadText(work.File("result.txt_Suc")), CrLfLines(encrypted));
     EXPECT_EQ(ReadText(work.File("result.txt_Fail")), "");
     // A name without an extension gets the first three letters of the default one.
     program.Press(IDC_SAVE_LOG);
     ASSERT_TRUE(program.PickName(work.File("result")));
-    EXPECT_TRUE(gui::WaitFor([&] { return GetFileAttributesA(work.File("result.All_Fail").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    EXPECT_TRUE(gui::WaitFor([&] { return platform::FileExists(work.File("result.All_Fail")); }));
     Sleep(200);
     EXPECT_EQ(ReadText(work.File("result.All_Suc")), CrLfLines(encrypted));
 
