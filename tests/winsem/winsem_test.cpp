@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "tests/support/held_file.h"
+#include "tests/support/name_tree.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
@@ -251,6 +252,77 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     EXPECT_EQ(2, names) << "left in the program folder";
+}
+
+}  // namespace
+
+namespace {
+
+// Every name a user may have, through a folder batch each way: every file comes back with its
+// bytes and times, every line names the true file, and the saved logs hold the lines in code
+// page 936 with "?" exactly where a character has no form there.
+TEST_F(WinSemantics, EveryNameAndDepthThroughTheFolderBatch) {
+    ASSERT_EQ(GetACP(), 936u) << "the tests run under code page 936";
+    std::vector<std::string> paths;
+    {
+        CNameTree tree(m_files.Path(), true);
+        for (const NameTreeFile& file : tree.Files()) paths.push_back(file.path);
+        for (WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+            CRecordedJobs run(m_program.Path());
+            run.jobs.BeginBatch();
+            run.jobs.RunPaths({m_files.Path()}, mode, PASSWORD);
+            run.jobs.EndBatch(mode);
+            EXPECT_TRUE(run.view.Failure().empty()) << run.view.Failure().front();
+            std::vector<std::string> named;
+            for (const std::string& line : run.view.Success()) {
+                const size_t suffix = line.rfind(mode == WALK_ENCRYPT ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED);
+                if (suffix != std::string::npos) named.push_back(line.substr(0, suffix));
+            }
+            std::sort(named.begin(), named.end());
+            std::vector<std::string> expected = paths;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(named, expected);
+
+            const std::string log = m_program.File(mode == WALK_ENCRYPT ? "加密 日志 😀" : "解密 日志 😀");
+            ASSERT_EQ(SAVE_LOG_OK, run.jobs.SaveLogs(log));
+            std::string lines;
+            for (const std::string& line : run.view.Success()) lines += InCodePage936(line) + "\r\n";
+            EXPECT_TRUE(ReadText(log + "_Suc") == lines) << "the log is not the lines in code page 936";
+            EXPECT_EQ(ReadText(log + "_Fail"), "");
+            platform::RemoveFile(log + "_Suc");
+            platform::RemoveFile(log + "_Fail");
+            if (mode == WALK_ENCRYPT) {
+                for (const NameTreeFile& file : tree.Files()) EXPECT_FALSE(ReadBytes(file.path) == file.content);
+            }
+        }
+        tree.ExpectUnchanged();
+    }
+    EXPECT_TRUE(m_program.Names().empty());
+}
+
+// The characters a log cannot hold become one "?" each, a character outside the basic plane too.
+TEST(WinLogs, ACharacterTheCodePageCannotHoldIsOneQuestionMark) {
+    ASSERT_EQ(GetACP(), 936u);
+    const struct {
+        const char* line;
+        const char* saved;
+    } cases[] = {
+        {"中文 乗", "\xD6\xD0\xCE\xC4 \x81\x5C"},
+        {"한국", "??"},
+        {"a😀b", "a?b"},
+        {"Ωμ", "\xA6\xB8\xA6\xCC"},
+        {"かな", "\xA4\xAB\xA4\xCA"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        CRecordingView view;
+        CCryptJobs jobs(view, TEST_DEFAULT_PASSWORD);
+        jobs.AddSuccessLine(c.line);
+        const std::string log = dir.File("log");
+        ASSERT_EQ(SAVE_LOG_OK, jobs.SaveLogs(log));
+        EXPECT_EQ(ReadText(log + "_Suc"), std::string(c.saved) + "\r\n") << c.line;
+        EXPECT_EQ(InCodePage936(c.line), c.saved) << "the helper of the tree test";
+    }
 }
 
 }  // namespace
