@@ -70,3 +70,5 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.err = FromSystemCodePage(std::string(errBytes.begin(), errBytes.end()));
     return result;
 }
+
+std::string AsStreamsShow(const std::string& text) { return FromSystemCodePage(platform::Utf8ToSystemCodePage(text)); }
