@@ -23,6 +23,21 @@ HWND FileNameField(HWND picker) {
     return GetDlgItem(picker, edt1);
 }
 
+BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, L"Edit") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The folder browser's edit box names the selected folder.
+std::string BrowserSelection(HWND browser) {
+    HWND edit = nullptr;
+    EnumChildWindows(browser, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit != nullptr ? gui::WindowText(edit) : std::string();
+}
+
 }  // namespace
 
 CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook) {
@@ -133,10 +148,14 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
     SIZE_T written = 0;
     WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
     SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
-    gui::Click(browser, IDOK);
+    // Never a batch over another folder: a selection the browser did not take is cancelled.
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    const bool selected = gui::WaitFor([&] { return BrowserSelection(browser) == name; });
+    if (!selected) ADD_FAILURE() << "the folder browser did not select " << folder << " but " << BrowserSelection(browser);
+    gui::Click(browser, selected ? IDOK : IDCANCEL);
     const bool closed = gui::WaitGone(browser);
     VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
-    return closed;
+    return selected && closed;
 }
 
 HWND CDesktopProgram::TypePassword(const std::string& password, bool repeat) const {
