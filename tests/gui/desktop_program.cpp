@@ -147,10 +147,15 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
     if (remote == nullptr) return false;
     SIZE_T written = 0;
     WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
-    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
     // Never a batch over another folder: a selection the browser did not take is cancelled.
+    // A browser still filling its tree may miss the first request, so it is asked again.
     const std::string name = folder.substr(folder.find_last_of('\\') + 1);
-    const bool selected = gui::WaitFor([&] { return BrowserSelection(browser) == name; });
+    const bool selected = gui::WaitFor([&] {
+        if (BrowserSelection(browser) == name) return true;
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
+        Sleep(300);
+        return BrowserSelection(browser) == name;
+    });
     if (!selected) ADD_FAILURE() << "the folder browser did not select " << folder << " but " << BrowserSelection(browser);
     gui::Click(browser, selected ? IDOK : IDCANCEL);
     const bool closed = gui::WaitGone(browser);
