@@ -1,5 +1,7 @@
 #include "cli/line_output.h"
 
+#include "cli/console.h"
+
 namespace {
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -44,7 +46,7 @@ std::string EscapeControls(const std::string& text) {
 
 void PrintLine(std::FILE* stream, const std::string& text) {
     const std::string shown = EscapeControls(text);
-    std::fwrite(shown.data(), 1, shown.size(), stream);
+    PutText(stream, shown);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

@@ -1,6 +1,6 @@
 #include "cli/password_source.h"
 
-#include "cli/line_input.h"
+#include "cli/console.h"
 #include "cli/terminal.h"
 #include "jobs/job_texts.h"
 
@@ -25,7 +25,7 @@ PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const 
 PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin) {
     if (fromStdin) {
         std::string line;
-        ReadStdinLine(line);
+        ReadInputLine(line);
         return CheckPassword(PWD_EXISTING, line, line);
     }
     const std::string first = AskHidden(PROMPT_PASSWORD);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/line_input.h"
+#include "cli/console.h"
 #include "cli/terminal.h"
 
 namespace {
@@ -19,7 +19,7 @@ public:
         SetConsoleMode(m_input, m_saved);
         // The Enter key was not echoed either.
         DWORD written = 0;
-        WriteConsoleA(GetStdHandle(STD_ERROR_HANDLE), "\r\n", 2, &written, nullptr);
+        WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
     }
     CEchoOff(const CEchoOff&) = delete;
     CEchoOff& operator=(const CEchoOff&) = delete;
@@ -34,7 +34,7 @@ private:
 
 bool ReadHiddenLine(const char* prompt, std::string& line) {
     CEchoOff echoOff;
-    std::fputs(prompt, stderr);
+    PutText(stderr, prompt);
     std::fflush(stderr);
-    return ReadStdinLine(line);
+    return ReadInputLine(line);
 }

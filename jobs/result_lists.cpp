@@ -1,5 +1,6 @@
 #include "jobs/crypt_jobs.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ LogWrite WriteListLog(const IJobView& view, ListId list, const std::string& path
     std::string text;
     const int count = view.ListCount(list);
     for (int i = 0; i < count; ++i) text += view.ListLine(list, i) + "\r\n";
+    // The saved log is in the system code page, "?" for a character it cannot hold.
+    text = platform::Utf8ToSystemCodePage(text);
     // The file keeps what could be written (a full disk); the caller learns it is short.
     const bool written = file.Write(text.data(), text.size());
     return file.Close() && written ? LOG_WRITTEN : LOG_INCOMPLETE;

@@ -17,6 +17,26 @@ std::string ToCodePage(const std::wstring& wide, UINT codePage, BOOL* usedDefaul
     return out;
 }
 
+// A character outside the basic plane is two UTF-16 units: where it is lost, one "?" stands for it.
+std::wstring OneMarkPerLostCharacter(const std::wstring& wide, UINT codePage) {
+    std::wstring out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+        if (!pair) {
+            out.push_back(wide[i]);
+            continue;
+        }
+        BOOL lost = FALSE;
+        ToCodePage(wide.substr(i, 2), codePage, &lost);
+        if (lost)
+            out.push_back(L'?');
+        else
+            out.append(wide, i, 2);
+        ++i;
+    }
+    return out;
+}
+
 std::wstring FromCodePage(const std::string& bytes, UINT codePage) {
     if (bytes.empty()) return std::wstring();
     const int length = static_cast<int>(bytes.size());
@@ -54,6 +74,11 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
 
 std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(FromCodePage(gbk, 936)); }
 
-std::string Utf8ToSystemCodePage(const std::string& utf8) { return ToCodePage(ToWide(utf8), CP_ACP, nullptr); }
+std::string Utf8ToSystemCodePage(const std::string& utf8) {
+    // A system whose code page is UTF-8 takes the text as it is.
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return utf8;
+    return ToCodePage(OneMarkPerLostCharacter(ToWide(utf8), codePage), codePage, nullptr);
+}
 
 }  // namespace platform
