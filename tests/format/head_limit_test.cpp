@@ -76,7 +76,7 @@ TEST_F(HeadLimitTest, HeadsAtTheLimitRoundTripOrAreRefusedUnchanged) {
         if (c.fits) {
             ASSERT_EQ(run.view.Success(), std::vector<std::string>{path + " -- 加密成功"});
             run.jobs.DecryptOneFile(path, PASSWORD);
-            EXPECT_EQ(run.view.Success().back(), path + " -- 解密成功!") << "reported done, then lost";
+            EXPECT_EQ(run.view.LastSuccess(), path + " -- 解密成功!") << "reported done, then lost";
         } else {
             EXPECT_EQ(run.view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
             EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"无法加密，请联系开发商!"});

@@ -145,11 +145,11 @@ TEST_F(StoredFormatTest, SealedSmallFilesMatchTheGoldenBytes) {
         const std::string path = files.File("golden" + std::to_string(c.length));
         WriteBytes(path, golden);
         jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
+        EXPECT_EQ(view.LastSuccess(), path + " -- 解密成功!");
         EXPECT_TRUE(ReadBytes(path) == plain) << "the golden file did not decrypt to its plain bytes";
 
         jobs.EncryptOneFile(path, PASSWORD);
-        EXPECT_EQ(view.Success().back(), path + " -- 加密成功");
+        EXPECT_EQ(view.LastSuccess(), path + " -- 加密成功");
         EXPECT_TRUE(ReadBytes(path) == golden) << "sealing did not give the golden bytes";
     }
     EXPECT_TRUE(view.Failure().empty());
@@ -167,12 +167,12 @@ TEST_F(StoredFormatTest, HeadFormFileMatchesTheGoldenLayout) {
     const std::string path = files.File("golden.mkv");
     WriteBytes(path, golden);
     jobs.DecryptOneFile(path, PASSWORD);
-    EXPECT_EQ(view.Success().back(), path + " -- 解密成功!");
+    EXPECT_EQ(view.LastSuccess(), path + " -- 解密成功!");
     EXPECT_TRUE(ReadBytes(path) == plain) << "the golden head-form file did not decrypt to its plain bytes";
 
     // The gzip bytes are the compressor's own; everything around them is fixed.
     jobs.EncryptOneFile(path, PASSWORD);
-    EXPECT_EQ(view.Success().back(), path + " -- 加密成功");
+    EXPECT_EQ(view.LastSuccess(), path + " -- 加密成功");
     const Bytes sealed = ReadBytes(path);
     ASSERT_EQ(sealed.size(), LARGE);
     const uint32_t length = Le32(sealed, LENGTH_AT);
