@@ -107,7 +107,9 @@ TEST_F(BatchTest, WalkDoesNotFollowLinksToFolders) {
         WriteText(kept, "behind a link");
         const std::string own = platform::JoinPath(root, "own");
         WriteText(own, "own file");
-        ASSERT_EQ(MakeFolderLink(kind, root, platform::JoinPath(root, "loop")), "") << "cannot make a link here";
+        const std::string error = MakeFolderLink(kind, root, platform::JoinPath(root, "loop"));
+        if (!error.empty() && !WhyNoFolderLinks().empty()) GTEST_SKIP() << WhyNoFolderLinks() << ": " << error;
+        ASSERT_EQ(error, "") << "cannot make a link here";
         ASSERT_EQ(MakeFolderLink(kind, outside, platform::JoinPath(root, "out")), "") << "cannot make a link here";
         ASSERT_TRUE(platform::FileExists(platform::JoinPath(root, platform::JoinPath("out", "kept"))))
             << "the link does not lead to its folder";

@@ -11,3 +11,5 @@ std::string MakeFolderLink(FolderLink, const std::string& target, const std::str
     std::filesystem::create_directory_symlink(target, link, error);
     return error ? error.message() : std::string();
 }
+
+std::string WhyNoFolderLinks() { return std::string(); }

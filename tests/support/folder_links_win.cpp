@@ -57,11 +57,32 @@ std::vector<FolderLink> FolderLinkKinds() { return {FolderLink::Symbolic, Folder
 
 const char* FolderLinkName(FolderLink kind) { return kind == FolderLink::Junction ? "junction" : "symbolic link"; }
 
-std::string MakeFolderLink(FolderLink kind, const std::string& target, const std::string& link) {
-    const std::wstring wideTarget = platform::ToWide(target), wideLink = platform::ToWide(link);
+static std::string MakeLink(FolderLink kind, const std::wstring& wideTarget, const std::wstring& wideLink) {
     if (kind == FolderLink::Junction) return MakeJunction(wideTarget, wideLink);
-    // Without developer mode only an elevated process may make one; the flag asks for the mode.
-    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */;
-    if (!CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags)) return LastErrorText("CreateSymbolicLinkW");
+    // The program targets systems older than symbolic links: the call is looked up.
+    using CreateLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    const auto create = reinterpret_cast<CreateLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+    if (create == nullptr) return "this system has no CreateSymbolicLinkW";
+    // A folder link; without developer mode only an elevated process may make one, the second flag asks for the mode.
+    const DWORD flags = 0x1 | 0x2;
+    if (!create(wideLink.c_str(), wideTarget.c_str(), flags)) return LastErrorText("CreateSymbolicLinkW");
     return std::string();
+}
+
+std::string MakeFolderLink(FolderLink kind, const std::string& target, const std::string& link) {
+    const std::wstring wideLink = platform::ToWide(link);
+    const std::string error = MakeLink(kind, platform::ToWide(target), wideLink);
+    if (!error.empty()) return error;
+    const DWORD attributes = GetFileAttributesW(wideLink.c_str());
+    const DWORD wanted = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & wanted) != wanted)
+        return "made, but no folder link is there";
+    return std::string();
+}
+
+std::string WhyNoFolderLinks() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return std::string();
+    return "Wine makes no folder links or junctions";
 }
