@@ -91,16 +91,16 @@ protected:
     }
 
     // Something a run leaves only while it works: a journal or temporary file beside the tool,
-    // or a file beside the ones the test made.
-    bool WorkInProgress(size_t filesMade) {
-        return NamesIn(m_bin.Path()).size() > 1 || NamesIn(m_files.Path()).size() > filesMade;
+    // or more files beside the test's files than the run started with.
+    bool WorkInProgress(size_t namesAtStart) {
+        return NamesIn(m_bin.Path()).size() > 1 || NamesIn(m_files.Path()).size() > namesAtStart;
     }
     bool HeadInProgress() { return fs::exists(m_bin.File(HEAD_JOURNAL_NAME)); }
 
     // Waits for the first sign of work (of a head write when `head`), at most `micros`.
-    void AwaitWork(bool head, size_t filesMade, long micros) {
+    void AwaitWork(bool head, size_t namesAtStart, long micros) {
         const auto until = Clock::now() + std::chrono::microseconds(micros);
-        while (Clock::now() < until && !(head ? HeadInProgress() : WorkInProgress(filesMade))) {
+        while (Clock::now() < until && !(head ? HeadInProgress() : WorkInProgress(namesAtStart))) {
         }
     }
 
@@ -164,16 +164,18 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
         if (aim && midJob > 0 && (!head || m_journals > 0)) break;
         const char* action = encrypted ? "decrypt" : "encrypt";
         {
+            // A killed seal's ".enc" stays until the file's next seal; only new names count.
+            const size_t names = NamesIn(m_files.Path()).size();
             CChildProcess process(m_tool, {action, "--password-stdin", m_path}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             const long micros = encrypted ? decryptMoment(random) : encryptMoment(random);
             if (aim)
-                AwaitWork(head, 1, 4 * std::max(encryptMicros, decryptMicros));
+                AwaitWork(head, names, 4 * std::max(encryptMicros, decryptMicros));
             else
                 std::this_thread::sleep_for(std::chrono::microseconds(micros));
             if (process.Kill()) {
                 ++kills;
-                midJob += WorkInProgress(1);
+                midJob += WorkInProgress(names);
             } else {
                 ++finished;
                 EXPECT_EQ(0, process.Wait()) << action << " run " << round;
