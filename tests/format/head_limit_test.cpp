@@ -27,17 +27,25 @@ protected:
         return head;
     }
 
+    // Only the head changes: the 30 MB around it are written once.
     void PutHead(const Bytes& head) {
         platform::File file;
         ASSERT_TRUE(file.Open(path, platform::OpenMode::Update));
         ASSERT_TRUE(file.Write(head.data(), head.size()));
+    }
+    Bytes ReadHead() {
+        Bytes head(HEAD);
+        platform::File file;
+        EXPECT_TRUE(file.Open(path, platform::OpenMode::Read));
+        EXPECT_EQ(file.Read(head.data(), HEAD), static_cast<int64_t>(HEAD));
+        return head;
     }
 
     // The sealed length written for this head, or 0 when the head was refused.
     uint32_t SealedLength(size_t random) {
         PutHead(HeadWith(random));
         if (!jobs.HeadEncrypt(path, PASSWORD)) return 0;
-        const Bytes head = ReadBytes(path);
+        const Bytes head = ReadHead();
         return head[LENGTH_AT] | head[LENGTH_AT + 1] << 8 | head[LENGTH_AT + 2] << 16 |
                static_cast<uint32_t>(head[LENGTH_AT + 3]) << 24;
     }
@@ -48,7 +56,7 @@ protected:
 
 TEST_F(HeadLimitTest, HeadsAtTheLimitRoundTripOrAreRefusedUnchanged) {
     // The largest noise prefix whose head is still taken.
-    size_t taken = HEAD - 20000, refused = HEAD;
+    size_t taken = HEAD - 2048, refused = HEAD;
     ASSERT_NE(SealedLength(taken), 0u);
     ASSERT_EQ(SealedLength(refused), 0u);
     while (refused - taken > 1) {
@@ -81,9 +89,8 @@ TEST_F(HeadLimitTest, HeadsAtTheLimitRoundTripOrAreRefusedUnchanged) {
             EXPECT_EQ(run.view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
             EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"无法加密，请联系开发商!"});
         }
-        const Bytes now = ReadBytes(path);
-        ASSERT_EQ(now.size(), LARGE);
-        EXPECT_TRUE(std::equal(head.begin(), head.end(), now.begin())) << "the head did not come back";
+        ASSERT_EQ(platform::FileLength(path), static_cast<int64_t>(LARGE));
+        EXPECT_TRUE(ReadHead() == head) << "the head did not come back";
         ExpectNoTemporaryFiles(path);
     }
 }

@@ -29,12 +29,15 @@ const char SIGNATURE_TEXT[] = "2014090312345600000";
 
 // Lines of 16 bytes that repeat every thousand lines: text, so never taken for a container.
 Bytes GoldenPlain(size_t n) {
-    Bytes bytes(n);
+    std::string period;
     char line[17];
-    for (size_t at = 0; at < n; at += 16) {
-        std::snprintf(line, sizeof line, "%03u golden line\n", static_cast<unsigned>(at / 16 % 1000));
-        std::memcpy(&bytes[at], line, std::min<size_t>(16, n - at));
+    for (unsigned u = 0; u < 1000; ++u) {
+        std::snprintf(line, sizeof line, "%03u golden line\n", u);
+        period += line;
     }
+    Bytes bytes(n);
+    for (size_t at = 0; at < n; at += period.size())
+        std::memcpy(&bytes[at], period.data(), std::min(period.size(), n - at));
     return bytes;
 }
 
