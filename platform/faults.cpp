@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 namespace platform::faults {
 
@@ -20,6 +21,11 @@ void ResetCounts() {
     for (auto& calls : g_calls) calls.store(0, std::memory_order_relaxed);
 }
 
+std::mutex g_mutex;
+std::atomic<bool> g_holding{false};
+std::string g_heldPath;
+GivenTimes g_givenTimes;
+
 }  // namespace
 
 void Arm(Op op, int nth, Kind kind) {
@@ -34,6 +40,7 @@ void Disarm() {
     g_armedOp.store(-1);
     g_armedKind.store(Kind::None);
     ResetCounts();
+    HoldAgainstWrites(std::string());
 }
 
 int Calls(Op op) { return g_calls[static_cast<size_t>(op)].load(std::memory_order_relaxed); }
@@ -43,6 +50,28 @@ Kind Check(Op op) {
     const int call = g_calls[index].fetch_add(1, std::memory_order_relaxed) + 1;
     if (g_armedOp.load(std::memory_order_relaxed) != index) return Kind::None;
     return call == g_armedNth.load() ? g_armedKind.load() : Kind::None;
+}
+
+void HoldAgainstWrites(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_heldPath = path;
+    g_holding.store(!path.empty());
+}
+
+bool HeldAgainstWrites(const std::string& path) {
+    if (!g_holding.load(std::memory_order_relaxed)) return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return path == g_heldPath;
+}
+
+void RecordTimesGiven(const GivenTimes& times) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_givenTimes = times;
+}
+
+GivenTimes LastTimesGiven() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_givenTimes;
 }
 
 }  // namespace platform::faults

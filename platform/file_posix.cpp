@@ -44,6 +44,10 @@ File& File::operator=(File&& other) noexcept {
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
+    if (mode != OpenMode::Read && faults::HeldAgainstWrites(path)) {
+        errno = EACCES;
+        return false;
+    }
     const int fd = detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666); });
     if (fd < 0) return false;
     // A folder opens for reading here but is no file, as on Windows.

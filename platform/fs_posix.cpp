@@ -211,6 +211,7 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times) {
         detail::SetInvalidArgumentError();
         return false;
     }
+    faults::RecordTimesGiven({times.creation, times.lastAccess, times.lastWrite});
     const struct timespec accessAndWrite[2] = {Timespec(times.lastAccess), Timespec(times.lastWrite)};
     return ::utimensat(AT_FDCWD, path.c_str(), accessAndWrite, 0) == 0;
 }

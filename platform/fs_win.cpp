@@ -60,9 +60,11 @@ bool SetTimes(const std::string& path, const FileTimes& times) {
     const FILETIME lastAccess = FileTime(times.lastAccess);
     const FILETIME lastWrite = FileTime(times.lastWrite);
     // A null pointer leaves that time alone.
-    return SetFileTime(handle.Get(), times.creation != 0 ? &creation : nullptr,
-                       times.lastAccess != 0 ? &lastAccess : nullptr,
-                       times.lastWrite != 0 ? &lastWrite : nullptr) != 0;
+    const FILETIME* given[3] = {times.creation != 0 ? &creation : nullptr, times.lastAccess != 0 ? &lastAccess : nullptr,
+                                times.lastWrite != 0 ? &lastWrite : nullptr};
+    faults::RecordTimesGiven({given[0] ? times.creation : 0, given[1] ? times.lastAccess : 0,
+                              given[2] ? times.lastWrite : 0});
+    return SetFileTime(handle.Get(), given[0], given[1], given[2]) != 0;
 }
 
 bool ChangeAttributes(const std::string& path, DWORD (*change)(DWORD)) {

@@ -3,17 +3,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/skips.sh
 jobs=$(nproc)
 
 echo "== native"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+ostrilan_ctest_checked native -j "$jobs"
 
 echo "== sanitizers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ostrilan_ctest_checked sanitize -j "$jobs"
 
 echo "== fuzzing"
 OSTRILAN_FUZZ_SECONDS=${OSTRILAN_FUZZ_SECONDS:-15} bash fuzz/run.sh
@@ -25,7 +26,7 @@ source scripts/wine-env.sh
 source scripts/xvfb-env.sh
 trap 'ostrilan_wine_stop; ostrilan_xvfb_stop' EXIT
 ostrilan_wine_prefix
-ctest --preset win32 -j "$jobs"
+ostrilan_ctest_checked win32 -j "$jobs"
 
 echo "== release"
 bash tests/release/release_test.sh

@@ -73,6 +73,26 @@ const fs::perms ANY_WRITE = fs::perms::owner_write | fs::perms::group_write | fs
 
 bool IsWritable(const std::string& path) { return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none; }
 
+// The calls a job of each kind cannot do without. A call that slips past the fault seam
+// would shrink the walk without a sound; below these counts the walk fails instead.
+struct Minimum {
+    Op op;
+    int calls;
+};
+std::vector<Minimum> MinimumCalls(bool head, Direction direction) {
+    // Source and temporary file, read, write, flush, rename into place, the times put back.
+    std::vector<Minimum> minimum{{Op::Open, 2}, {Op::Read, 1},   {Op::Write, 1},
+                                 {Op::Flush, 1}, {Op::Rename, 1}, {Op::SetTimes, 1}};
+    if (!head) return minimum;
+    // The head: the journal and the head written and flushed, the journal removed after.
+    minimum.push_back({Op::Open, 3});
+    minimum.push_back({Op::Write, 2});
+    minimum.push_back({Op::Flush, 2});
+    minimum.push_back({Op::Remove, 1});
+    if (direction == Direction::Decrypt) minimum.push_back({Op::Copy, 1});
+    return minimum;
+}
+
 class FaultWalk : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
@@ -145,7 +165,7 @@ protected:
     // from `start` on disk, after `prepare` (for the state an earlier job left); the outcome
     // must be `before` or, when the line says so, `after`.
     void Walk(Direction direction, const Bytes& start, const Bytes& before, const Bytes& after,
-              const std::function<void()>& prepare = [] {}) {
+              const std::function<void()>& prepare = [] {}, const std::vector<Minimum>& extra = {}) {
         WriteBytes(m_path, start);
         m_startTime = fs::last_write_time(m_path);
         prepare();
@@ -153,6 +173,12 @@ protected:
         Check(Run(direction), direction, before, after, "unfaulted");
         int calls[static_cast<int>(Op::Count_)];
         for (int op = 0; op < static_cast<int>(Op::Count_); ++op) calls[op] = platform::faults::Calls(Op(op));
+        std::vector<Minimum> minimum = MinimumCalls(GetParam().size >= LARGE_FILE_SIZE, direction);
+        minimum.insert(minimum.end(), extra.begin(), extra.end());
+        for (const Minimum& m : minimum) {
+            EXPECT_GE(calls[static_cast<int>(m.op)], m.calls)
+                << "op " << static_cast<int>(m.op) << ": fewer calls than the job needs reach the fault seam";
+        }
         Bytes current = after;
 
         for (int op = 0; op < static_cast<int>(Op::Count_); ++op) {
@@ -230,7 +256,7 @@ TEST_P(ReadOnlyWalk, EveryFaultLeavesAReadOnlyFileAsItWasOrEncrypted) {
     const Bytes encrypted = ReadBytes(m_path);
 
     m_bStartsReadOnly = true;
-    Walk(Direction::Encrypt, plain, plain, encrypted, makeReadOnly);
+    Walk(Direction::Encrypt, plain, plain, encrypted, makeReadOnly, {{Op::SetAttributes, 1}});
 
     std::printf("[ figures  ] read-only %s: %d faults injected, %d losses\n", form.name, m_injected, m_losses);
     RecordProperty("faults_injected", m_injected);
@@ -264,9 +290,11 @@ TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
     const Bytes encrypted = ReadBytes(m_path);
 
     // Killed while encrypting; the user runs the encryption again.
-    Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); });
+    // Putting the head back is flushed before anything else, and gets its times back.
+    const std::vector<Minimum> recovery{{Op::Flush, 3}, {Op::SetTimes, 2}};
+    Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); }, recovery);
     // Killed while decrypting; the user runs the decryption again.
-    Walk(Direction::Decrypt, Torn(encrypted, plain), encrypted, plain, [&] { LeaveJournal(encrypted); });
+    Walk(Direction::Decrypt, Torn(encrypted, plain), encrypted, plain, [&] { LeaveJournal(encrypted); }, recovery);
 
     std::printf("[ figures  ] %s after an interrupted head write: %d faults injected, %d losses; %d journals"
                 " completed later\n",

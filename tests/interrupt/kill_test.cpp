@@ -90,6 +90,28 @@ protected:
         EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path())) << "left beside the tool";
     }
 
+    // Something a run leaves only while it works: a journal or temporary file beside the tool,
+    // or more files beside the test's files than the run started with.
+    bool WorkInProgress(size_t namesAtStart) {
+        return NamesIn(m_bin.Path()).size() > 1 || NamesIn(m_files.Path()).size() > namesAtStart;
+    }
+    bool HeadInProgress() { return fs::exists(m_bin.File(HEAD_JOURNAL_NAME)); }
+
+    // Waits for the first sign of work (of a head write when `head`), at most `micros`.
+    void AwaitWork(bool head, size_t namesAtStart, long micros) {
+        const auto until = Clock::now() + std::chrono::microseconds(micros);
+        while (Clock::now() < until && !(head ? HeadInProgress() : WorkInProgress(namesAtStart))) {
+        }
+    }
+
+    // A run whose kills all came before or after the work proves nothing.
+    void ExpectKillsMidJob(int midJob, bool head) {
+        EXPECT_GT(midJob, 0) << "inconclusive: no kill interrupted real work";
+        if (head) {
+            EXPECT_GT(m_journals, 0) << "inconclusive: no head write was interrupted and put back";
+        }
+    }
+
     // A changed file must be a complete encrypted file: a copy of it decrypts to the original.
     bool DecryptsToOriginal(const std::string& path, const Bytes& plain) {
         const std::string copy = m_check.File("copy");
@@ -131,18 +153,29 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
     std::uniform_int_distribution<long> encryptMoment(0, encryptMicros + encryptMicros / 10);
     std::uniform_int_distribution<long> decryptMoment(0, decryptMicros + decryptMicros / 10);
 
+    const bool head = form.size >= static_cast<size_t>(LARGE_FILE_SIZE);
     bool encrypted = false;
     Bytes current = plain;
-    int kills = 0, finished = 0, changed = 0, losses = 0;
-    for (int round = 0; round < KillsPerFile(); ++round) {
+    int kills = 0, midJob = 0, finished = 0, changed = 0, losses = 0;
+    // Random moments first; then, until one lands, kills aimed at the work itself.
+    const int aimed = 20;
+    for (int round = 0; round < KillsPerFile() + aimed; ++round) {
+        const bool aim = round >= KillsPerFile();
+        if (aim && midJob > 0 && (!head || m_journals > 0)) break;
         const char* action = encrypted ? "decrypt" : "encrypt";
         {
+            // A killed seal's ".enc" stays until the file's next seal; only new names count.
+            const size_t names = NamesIn(m_files.Path()).size();
             CChildProcess process(m_tool, {action, "--password-stdin", m_path}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             const long micros = encrypted ? decryptMoment(random) : encryptMoment(random);
-            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+            if (aim)
+                AwaitWork(head, names, 4 * std::max(encryptMicros, decryptMicros));
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(micros));
             if (process.Kill()) {
                 ++kills;
+                midJob += WorkInProgress(names);
             } else {
                 ++finished;
                 EXPECT_EQ(0, process.Wait()) << action << " run " << round;
@@ -174,9 +207,10 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
         << "left beside the file";
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
 
-    std::printf("[ figures  ] %s: %d interruptions, %d runs finished first, %d changed the file, %d journals put back, "
-                "%d losses\n",
-                form.name, kills, finished, changed, m_journals, losses);
+    std::printf("[ figures  ] %s: %d interruptions (%d mid-job), %d runs finished first, %d changed the file, %d journals "
+                "put back, %d losses\n",
+                form.name, kills, midJob, finished, changed, m_journals, losses);
+    ExpectKillsMidJob(midJob, head);
     RecordProperty("interruptions", kills);
     RecordProperty("losses", losses);
 }
@@ -214,15 +248,24 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
     const long longest = std::max(encryptMicros, decryptMicros);
     std::uniform_int_distribution<long> moment(0, longest + longest / 10);
 
-    int kills = 0, changed = 0, losses = 0;
-    for (int round = 0; round < KillsPerFile(); ++round) {
+    int kills = 0, midJob = 0, changed = 0, losses = 0;
+    const int aimed = 20;
+    for (int round = 0; round < KillsPerFile() + aimed; ++round) {
+        const bool aim = round >= KillsPerFile();
+        if (aim && midJob > 0 && m_journals > 0) break;
         const char* action = round % 2 ? "decrypt" : "encrypt";
         {
+            // Partial ".enc" files of earlier kills stay in the folder; only new names count.
+            const size_t names = NamesIn(folder).size();
             CChildProcess process(m_tool, {action, "--password-stdin", folder}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
-            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            if (aim)
+                AwaitWork(true, names, 2 * longest);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             if (process.Kill()) {
                 ++kills;
+                midJob += WorkInProgress(names);
             } else {
                 // A folder with files of both kinds ends with failure lines: status 1, never 2.
                 const int status = process.Wait();
@@ -270,9 +313,10 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
                 << "a file nobody made: " << name;
     }
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
-    std::printf("[ figures  ] folder of %zu files: %d interruptions, %d files changed, %d journals put back, "
-                "%d partial .enc files left, %d losses\n",
-                items.size(), kills, changed, m_journals, leftovers, losses);
+    std::printf("[ figures  ] folder of %zu files: %d interruptions (%d mid-job), %d files changed, %d journals put "
+                "back, %d partial .enc files left, %d losses\n",
+                items.size(), kills, midJob, changed, m_journals, leftovers, losses);
+    ExpectKillsMidJob(midJob, true);
     RecordProperty("interruptions", kills);
     RecordProperty("losses", losses);
 }

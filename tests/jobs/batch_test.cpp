@@ -4,34 +4,40 @@
 
 #include "platform/dir_search.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/support/folder_links.h"
 
 namespace {
 
 using BatchTest = JobTest;
 
-TEST_F(BatchTest, FolderBatchWalksDepthFirstWithFolderLines) {
+// Folders listed before, between and after files: the walk takes entries as listed, mixed,
+// each folder whole before the next entry.
+TEST_F(BatchTest, FolderBatchWalksEntriesInListedOrderDepthFirst) {
     const std::string root = files.MakeFolder("root");
-    const std::string a = platform::JoinPath(root, "a"), b = platform::JoinPath(root, "b");
-    const std::string s = files.MakeFolder(platform::JoinPath("root", "s"));
-    const std::string c = platform::JoinPath(s, "c");
-    WriteText(a, "file a");
-    WriteText(b, "file b");
-    WriteText(c, "file c");
+    const auto file = [&](const std::string& folder, const std::string& name) {
+        const std::string path = platform::JoinPath(folder.empty() ? root : platform::JoinPath(root, folder), name);
+        WriteText(path, "file " + name);
+        return path;
+    };
+    for (const char* folder : {"a", "c", "e"}) files.MakeFolder(platform::JoinPath("root", folder));
+    const std::string a1 = file("a", "a1"), b = file("", "b"), c1 = file("c", "c1"), c2 = file("c", "c2");
+    const std::string d = file("", "d"), e1 = file("e", "e1");
     view.SetStatusText("previous batch");
 
     jobs.BeginBatch();
     jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
     jobs.EndBatch(WALK_ENCRYPT);
 
-    // The search order of the test platform: by name on both (NTFS and the sorted POSIX search).
-    EXPECT_EQ(view.Success(), (std::vector<std::string>{a + " -- 加密成功", b + " -- 加密成功", "-----目录： s",
-                                                        c + " -- 加密成功"}));
+    // The search order of the test platforms: by name (NTFS, and the sorted POSIX search).
+    const std::string done = " -- 加密成功";
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{"-----目录： a", a1 + done, b + done, "-----目录： c",
+                                                        c1 + done, c2 + done, d + done, "-----目录： e", e1 + done}));
     EXPECT_TRUE(view.Failure().empty());
-    EXPECT_EQ(jobs.m_nSuccessCount, 4);
+    EXPECT_EQ(jobs.m_nSuccessCount, 9);
     ASSERT_GE(view.Statuses().size(), 2u);
-    EXPECT_EQ(view.Statuses()[view.Statuses().size() - 2], "正在加密：4");
+    EXPECT_EQ(view.Statuses()[view.Statuses().size() - 2], "正在加密：9");
     EXPECT_EQ(view.Status(), "加密完成");
-    EXPECT_TRUE(jobs.IsEncryptedFile(c));
+    EXPECT_TRUE(jobs.IsEncryptedFile(e1));
 }
 
 TEST_F(BatchTest, EmptyFolderGivesEmptyListsAndTheClosingText) {
@@ -89,25 +95,35 @@ TEST_F(BatchTest, PathsRunInOrderFilesAndFoldersAlike) {
     EXPECT_EQ(view.Success(), (std::vector<std::string>{lone + " -- 未加密", inner + " -- 未加密"}));
 }
 
+// Every kind of folder link the platform has, made for real: a link into the tree itself
+// and one out of it. Neither is walked.
 TEST_F(BatchTest, WalkDoesNotFollowLinksToFolders) {
-    const std::string root = files.MakeFolder("tree");
-    const std::string outside = files.MakeFolder("outside");
-    const std::string kept = platform::JoinPath(outside, "kept");
-    WriteText(kept, "behind a link");
-    const std::string own = platform::JoinPath(root, "own");
-    WriteText(own, "own file");
-    std::error_code error;
-    std::filesystem::create_directory_symlink(root, platform::JoinPath(root, "loop"), error);
-    if (!error) std::filesystem::create_directory_symlink(outside, platform::JoinPath(root, "out"), error);
-    if (error) GTEST_SKIP() << "no folder links here: " << error.message();
+    for (FolderLink kind : FolderLinkKinds()) {
+        SCOPED_TRACE(FolderLinkName(kind));
+        const std::string name = kind == FolderLink::Junction ? "junction" : "symbolic";
+        const std::string root = files.MakeFolder("tree " + name);
+        const std::string outside = files.MakeFolder("outside " + name);
+        const std::string kept = platform::JoinPath(outside, "kept");
+        WriteText(kept, "behind a link");
+        const std::string own = platform::JoinPath(root, "own");
+        WriteText(own, "own file");
+        const std::string error = MakeFolderLink(kind, root, platform::JoinPath(root, "loop"));
+        if (!error.empty() && !WhyNoFolderLinks().empty()) GTEST_SKIP() << WhyNoFolderLinks() << ": " << error;
+        ASSERT_EQ(error, "") << "cannot make a link here";
+        ASSERT_EQ(MakeFolderLink(kind, outside, platform::JoinPath(root, "out")), "") << "cannot make a link here";
+        ASSERT_TRUE(platform::FileExists(platform::JoinPath(root, platform::JoinPath("out", "kept"))))
+            << "the link does not lead to its folder";
 
-    jobs.BeginBatch();
-    jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
-    jobs.EndBatch(WALK_ENCRYPT);
+        CRecordedJobs batch(programFolder.Path());
+        batch.jobs.BeginBatch();
+        batch.jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
+        batch.jobs.EndBatch(WALK_ENCRYPT);
 
-    EXPECT_EQ(view.Success(), std::vector<std::string>{own + " -- 加密成功"});
-    EXPECT_EQ(ReadBytes(kept), BytesOf("behind a link"));
-    EXPECT_EQ(view.Status(), "加密完成");
+        EXPECT_EQ(batch.view.Success(), std::vector<std::string>{own + " -- 加密成功"});
+        for (const std::string& line : batch.view.Failure()) EXPECT_EQ(line.find("kept"), std::string::npos) << line;
+        EXPECT_EQ(ReadBytes(kept), BytesOf("behind a link"));
+        EXPECT_EQ(batch.view.Status(), "加密完成");
+    }
 }
 
 TEST_F(BatchTest, SuccessLinesRaiseTheCountFailureLinesDoNot) {

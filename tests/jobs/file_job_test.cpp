@@ -51,10 +51,13 @@ TEST_F(FileJobTest, SmallFilesRoundTripAcrossChunkBoundaries) {
 
         jobs.EncryptOneFile(path, TEST_PASSWORD);
         ASSERT_EQ(view.Success().back(), path + " -- 加密成功");
+        ExpectCreationTimeHandedBack(times);
         EXPECT_EQ(platform::FileLength(path), static_cast<int64_t>(25 + length + 16 - length % 16 + 32 -
                                                                    (length % 179200 == 0 ? 16 : 0)));
+        const platform::FileTimes sealedTimes = platform::ReadFileTimes(path);
         jobs.DecryptOneFile(path, TEST_PASSWORD);
         ASSERT_EQ(view.Success().back(), path + " -- 解密成功!");
+        ExpectCreationTimeHandedBack(sealedTimes);
 
         // Times first: reading the bytes may move the last access.
         const platform::FileTimes after = platform::ReadFileTimes(path);

@@ -256,21 +256,15 @@ TEST_F(HeadTest, FailedOpenEndsTheJobBeforeAnyJournal) {
 }
 
 // Keeps a file from opening for update while it lives. On Windows it holds the file open
-// without sharing writes; elsewhere it sets the read-only bit and makes the job's clearing
-// of it fail, which holds only a process that the bit binds (not root).
+// without sharing writes; elsewhere the fault seam refuses those opens, which a read-only
+// bit would not do for root.
 class CUpdateBlocker {
 public:
 #ifdef _WIN32
     explicit CUpdateBlocker(const std::string& path) : m_path(path), m_held(path, FILE_SHARE_READ) {}
 #else
-    explicit CUpdateBlocker(const std::string& path) : m_path(path) {
-        platform::SetReadOnly(path);
-        platform::faults::Arm(platform::faults::Op::SetAttributes, 1);
-    }
-    ~CUpdateBlocker() {
-        platform::faults::Disarm();
-        platform::ClearReadOnly(m_path);
-    }
+    explicit CUpdateBlocker(const std::string& path) : m_path(path) { platform::faults::HoldAgainstWrites(path); }
+    ~CUpdateBlocker() { platform::faults::Disarm(); }
 #endif
     CUpdateBlocker(const CUpdateBlocker&) = delete;
     CUpdateBlocker& operator=(const CUpdateBlocker&) = delete;
@@ -288,7 +282,7 @@ private:
 TEST_F(HeadTest, FileThatStaysUnwritableDoesNotStopLaterHeadJobs) {
     {
         CUpdateBlocker blocker(path);
-        if (!blocker.Blocks()) GTEST_SKIP() << "this process may write a read-only file";
+        ASSERT_TRUE(blocker.Blocks());
         EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
     }
     EXPECT_EQ(ReadBytes(path), plain);

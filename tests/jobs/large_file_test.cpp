@@ -46,6 +46,7 @@ TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
     ASSERT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    ExpectCreationTimeHandedBack(times);
     const platform::FileTimes encryptedTimes = platform::ReadFileTimes(path);
     EXPECT_EQ(encryptedTimes.lastWrite, times.lastWrite);
     EXPECT_EQ(encryptedTimes.lastAccess, times.lastAccess);
@@ -59,6 +60,7 @@ TEST_F(LargeFileTest, LargeFileIsHeadEncryptedInPlaceAndRestoredWithItsTimes) {
 
     jobs.DecryptOneFile(path, TEST_PASSWORD);
     ASSERT_EQ(view.Success().back(), path + " -- 解密成功!");
+    ExpectCreationTimeHandedBack(encryptedTimes);
     // Times first: reading the bytes may move the last access.
     const platform::FileTimes after = platform::ReadFileTimes(path);
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));

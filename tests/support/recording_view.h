@@ -26,6 +26,7 @@ public:
     }
     const std::vector<std::string>& Success() const { return Lines(LIST_SUCCESS); }
     const std::vector<std::string>& Failure() const { return Lines(LIST_FAIL); }
+    std::string LastSuccess() const { return Success().empty() ? std::string() : Success().back(); }
     const std::vector<std::string>& Messages() const { return m_messages; }
     // Every status text in the order it was set; Status() is the one shown now.
     const std::vector<std::string>& Statuses() const { return m_statuses; }
