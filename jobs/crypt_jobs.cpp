@@ -7,7 +7,7 @@
 #include "platform/system.h"
 
 CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
-    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view), m_strProgramFolder(platform::ProgramFolder()) {}
+    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view) {}
 
 CCryptJobs::~CCryptJobs() = default;
 
@@ -58,7 +58,11 @@ const std::string& CCryptJobs::PasswordOrDefault(const std::string& password) co
     return password.empty() ? m_strDefaultPassword : password;
 }
 
-std::string CCryptJobs::TempPath(const char* name) const { return platform::JoinPath(m_strProgramFolder, name); }
+const std::string& CCryptJobs::PrivateFolder() {
+    // Found when a job first needs it; made, and checked, when the lock is taken.
+    if (m_strPrivateFolder.empty()) m_strPrivateFolder = platform::DefaultPrivateFolder();
+    return m_strPrivateFolder;
+}
 
 std::string CCryptJobs::PasswordTag(const std::string& password) {
     CJobCipher cipher;

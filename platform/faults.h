@@ -2,7 +2,7 @@
 // A seam for tests: make the Nth call of one platform operation fail or come up short.
 namespace platform::faults {
 
-enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, Count_ };
+enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, List, Lock, Count_ };
 
 enum class Kind { None, Fail, Short };
 

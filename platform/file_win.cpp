@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/faults.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/wide_win.h"
 
 namespace platform {
 
@@ -26,6 +30,9 @@ OpenParameters ParametersFor(OpenMode mode) {
         case OpenMode::Create: return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS};
         case OpenMode::Append: return {GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS};
         case OpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING};
+        // Others may still rename or delete it: the job checks it is the same file before its replace.
+        case OpenMode::Held: return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING};
+        case OpenMode::Lock: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS};
     }
     return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
 }
@@ -51,7 +58,7 @@ bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* positio
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_handle(other.m_handle), m_append(other.m_append) {
+File::File(File&& other) noexcept : m_handle(other.m_handle), m_append(other.m_append), m_path(std::move(other.m_path)) {
     other.m_handle = INVALID_HANDLE_VALUE;
 }
 
@@ -60,6 +67,7 @@ File& File::operator=(File&& other) noexcept {
         Close();
         m_handle = other.m_handle;
         m_append = other.m_append;
+        m_path = std::move(other.m_path);
         other.m_handle = INVALID_HANDLE_VALUE;
     }
     return *this;
@@ -72,6 +80,86 @@ bool File::Open(const std::string& path, OpenMode mode) {
     m_handle = CreateFileA(path.c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = mode == OpenMode::Append;
     return m_handle != INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+constexpr int OWN_NAME_TRIES = 16;
+// What a rewrite gives the new file of the old one's attributes; read-only is the jobs' own rule.
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
+
+bool File::CreateNew(const std::string& path) {
+    Close();
+    if (detail::Refused(faults::Op::Open)) return false;
+    // WRITE_DAC: the new file takes the security descriptor of the one it replaces.
+    const std::wstring wide = FileSystemPath(path);
+    m_handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_append = false;
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    m_path = wide;
+    return true;
+}
+
+bool File::CreateOwn(const std::string& folder, const std::string& kind, std::string& path) {
+    for (int attempt = 0; attempt < OWN_NAME_TRIES; ++attempt) {
+        path = JoinPath(folder, NewOwnName(kind));
+        if (CreateNew(path)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    path.clear();
+    return false;
+}
+
+FileIdentity File::Identity() {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Usable(m_handle) || !GetFileInformationByHandle(m_handle, &info)) return identity;
+    identity.valid = true;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.lastWrite = Ticks(info.ftLastWriteTime);
+    return identity;
+}
+
+// The private folder lies in the user's own profile, which only the user can write.
+bool File::IsPrivate() { return IsOpen(); }
+
+bool File::TakeMetadataOf(File& original) {
+    if (detail::Refused(faults::Op::SetAttributes)) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Usable(m_handle) || !Usable(original.m_handle) || m_path.empty() ||
+        !GetFileInformationByHandle(original.m_handle, &info))
+        return false;
+    const DWORD now = GetFileAttributesW(m_path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return false;
+    DWORD attributes = (now & ~KEPT_ATTRIBUTES) | (info.dwFileAttributes & KEPT_ATTRIBUTES);
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesW(m_path.c_str(), attributes)) return false;
+    // The access rules of the file, where the system keeps any.
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetKernelObjectSecurity(original.m_handle, what, nullptr, 0, &needed);
+    if (needed == 0) return true;
+    std::vector<BYTE> descriptor(needed);
+    if (!GetKernelObjectSecurity(original.m_handle, what, descriptor.data(), needed, &needed)) return true;
+    return SetKernelObjectSecurity(m_handle, what, descriptor.data()) != 0;
+}
+
+bool File::LockExclusive() {
+    if (detail::Refused(faults::Op::Lock)) return false;
+    if (!Usable(m_handle)) return false;
+    OVERLAPPED at{};
+    return LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
 }
 
 bool File::IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
@@ -127,6 +215,7 @@ bool File::Close() {
     if (m_handle == INVALID_HANDLE_VALUE) return true;
     HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
+    m_path.clear();
     return CloseHandle(handle) != 0;
 }
 

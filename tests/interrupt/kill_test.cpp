@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "jobs/crypt_jobs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reliability.h"
@@ -42,7 +44,10 @@ struct Form {
 class CKillFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The tool keeps its head journal and temporary files beside itself: give it a folder of its own.
+        // The tool keeps its journals, head copies and lock in the user's private folder: give
+        // the runs of this test one of their own.
+        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
+        m_private = platform::JoinPath(m_state.Path(), "ostrilan");
         m_tool = m_bin.File("ostrilan");
         fs::copy_file(OSTRILAN_TOOL, m_tool);
         m_settlePath = m_settle.File("plain.txt");
@@ -85,9 +90,11 @@ protected:
 
     // Any later run starts by completing a pending head journal; this one touches nothing else.
     void Settle() {
-        if (fs::exists(m_bin.File(HEAD_JOURNAL_NAME))) ++m_journals;
+        for (const std::string& name : OwnFilesIn(m_private))
+            if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
         ASSERT_EQ(0, Full("decrypt", m_settlePath));
         EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path())) << "left beside the tool";
+        EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private)) << "left in the private folder";
     }
 
     // A changed file must be a complete encrypted file: a copy of it decrypts to the original.
@@ -99,6 +106,8 @@ protected:
         return decrypted;
     }
 
+    ScratchDir m_state;
+    std::string m_private;
     ScratchDir m_bin;
     ScratchDir m_files;
     ScratchDir m_settle;
@@ -246,32 +255,24 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
     }
 
     // Later runs over the folder do the right thing with every file. A seal killed before its
-    // rename leaves its partial ".enc" (and a killed run over the folder may have sealed such a
-    // leftover in turn): only the file's next seal removes it, and until then it is a file of
-    // the folder with a line of its own. The batch must still reach every file.
+    // rename leaves its partial temporary file beside the file: the next walk that meets it
+    // removes it without a line.
     for (const char* action : {"decrypt", "encrypt", "decrypt"}) {
-        const int status = Full(action, folder);
-        EXPECT_TRUE(status == 0 || status == 1) << action;
-        for (const std::string& line : LastErrorLines())
-            EXPECT_NE(std::string::npos, line.find(".enc ")) << action << ": unexpected failure: " << line;
+        EXPECT_EQ(0, Full(action, folder)) << action;
         if (std::string(action) == "encrypt") {
             for (const Item& item : items) EXPECT_TRUE(DecryptsToOriginal(item.path, item.plain)) << item.path;
         } else {
             for (const Item& item : items) EXPECT_EQ(item.plain, ReadBytes(item.path)) << item.path;
         }
     }
-    int leftovers = 0;
-    for (const std::string& name : NamesIn(folder)) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".enc") == 0)
-            ++leftovers;
-        else
-            EXPECT_TRUE(std::any_of(items.begin(), items.end(),
-                                    [&](const Item& item) { return fs::path(item.path).filename() == name; }))
-                << "a file nobody made: " << name;
-    }
+    const int leftovers = static_cast<int>(OwnFilesIn(folder).size());
+    for (const std::string& name : NamesIn(folder))
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                [&](const Item& item) { return fs::path(item.path).filename() == name; }))
+            << "a file nobody made: " << name;
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
     std::printf("[ figures  ] folder of %zu files: %d interruptions, %d files changed, %d journals put back, "
-                "%d partial .enc files left, %d losses\n",
+                "%d temporary files left, %d losses\n",
                 items.size(), kills, changed, m_journals, leftovers, losses);
     RecordProperty("interruptions", kills);
     RecordProperty("losses", losses);

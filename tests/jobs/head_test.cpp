@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "gz/gz_file.h"
 #include "jobs/head_journal.h"
@@ -46,6 +47,8 @@ protected:
         platform::RemoveFile(gzPath);
         WriteBytes(path, file);
     }
+
+    std::string JournalPath() const { return privateFolder.File(platform::NewOwnName(JOURNAL_KIND)); }
 
     const std::string path;
     const Bytes plain;
@@ -110,27 +113,21 @@ TEST_F(HeadTest, FileShorterThanOneHeadIsNeverHeadEncrypted) {
     EXPECT_EQ(ReadBytes(path), shorter);
 }
 
-TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
-    const std::string folder = platform::JoinPath("C:", "prog");
-    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "ungzip.txt.gz")),
-              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
-    EXPECT_EQ(jobs.UnsealTempPath("no-separator"), "");
-    // 0x955C is one character in code page 936: its second byte is no separator there.
-    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "\x95\x5C.gz")),
-              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
-}
-
 TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
     const platform::FileTimes times = AgeFileTimes(path, 3600);
     ASSERT_TRUE(times.valid);
 
-    // The crash: journal written, then the head only partly overwritten.
-    CHeadJournal journal(platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME));
-    ASSERT_TRUE(journal.Write(path, plain.data(), HEAD_SIZE, times));
+    // The crash: journal written, then the new head only partly written (not on a page boundary).
+    CHeadJournal journal(JournalPath());
+    const Bytes newHead(HEAD_SIZE, 0xEE);
+    ASSERT_TRUE(journal.Write(platform::ResolvedPath(path), platform::IdentityOf(path), plain.data(), newHead.data(),
+                              HEAD_SIZE, times));
     Bytes torn = plain;
     std::fill(torn.begin(), torn.begin() + 300000, 0xEE);
     WriteBytes(path, torn);
-    WriteText(platform::JoinPath(programFolder.Path(), "gzip.txt.gz"), "leftover head copy");
+    const std::string copy = privateFolder.File(platform::NewOwnName(HEAD_COPY_KIND));
+    WriteText(copy, "leftover head copy");
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const std::string other = files.File("other.txt");
     WriteText(other, "unrelated");
@@ -143,11 +140,12 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
 }
 
 TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
-    const std::string journalPath = platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME);
+    const std::string journalPath = JournalPath();
     CHeadJournal journal(journalPath);
     // The journal of another head than the file has now: applied whole, it would change the file.
     const Bytes otherHead(HEAD_SIZE, 0x55);
-    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    const platform::FileIdentity identity = platform::IdentityOf(path);
+    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
     Bytes partial = ReadBytes(journalPath);
     partial.resize(partial.size() - 7);
     WriteBytes(journalPath, partial);
@@ -158,7 +156,7 @@ TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
     EXPECT_FALSE(platform::FileExists(journalPath));
 
     // A flipped byte anywhere is as bad as a torn end.
-    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
     Bytes flipped = ReadBytes(journalPath);
     flipped[flipped.size() / 2] ^= 1;
     WriteBytes(journalPath, flipped);

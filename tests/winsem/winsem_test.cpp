@@ -234,7 +234,7 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string program = m_files.Path() + "\\嘰 程序";
     ASSERT_TRUE(CreateDirectoryA(program.c_str(), nullptr));
-    m_run.jobs.SetProgramFolder(program);
+    m_run.jobs.SetPrivateFolder(program);
     for (Size size : {SMALL, LARGE}) {
         const std::string path = folder + (size == SMALL ? "\\小 乗嘰" : "\\大 嘰乗");
         const Bytes plain = Make(path, size, PLAIN);
