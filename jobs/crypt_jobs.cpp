@@ -13,6 +13,7 @@ CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
+    m_sweptFolders.clear();
     m_nSuccessCount = 0;
     m_view.ClearList(LIST_SUCCESS);
     m_view.ClearList(LIST_FAIL);
@@ -21,6 +22,8 @@ void CCryptJobs::BeginBatch() {
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
         if (m_bBatchStopped) return;
+        // A walk meets a killed job's leftovers itself; beside a picked file they are looked for.
+        RemoveLeftoversBeside(platform::ResolvedPath(path));
         if (mode == WALK_ENCRYPT)
             EncryptOneFile(path, password);
         else

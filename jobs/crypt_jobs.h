@@ -109,6 +109,8 @@ private:
                    const platform::FileIdentity& read, const platform::FileTimes& times);
     void TellKeptJournal(const std::string& journalPath, const std::string& filePath);
     void RemoveOwnLeftover(const std::string& path);
+    // The engine's leftovers beside a file named directly, once per folder and batch.
+    void RemoveLeftoversBeside(const std::string& target);
     // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
     bool MayRewrite(const std::string& path, const std::string& target);
 
@@ -123,6 +125,7 @@ private:
     std::set<std::string> m_toldJournals;
     // Files whose journal is kept: their head may be torn, so no job rewrites them.
     std::set<std::string> m_keptJournalFiles;
-    bool m_bJournalsUnknown = false;  // the private folder could not be looked through
+    bool m_bJournalsUnknown = false;
+    std::set<std::string> m_sweptFolders;  // the private folder could not be looked through
     unsigned m_nSizeErrorCode = 0;
 };

@@ -215,10 +215,18 @@ void CCryptJobs::TellKeptJournal(const std::string& journalPath, const std::stri
 }
 
 void CCryptJobs::RemoveOwnLeftover(const std::string& path) {
-    // Only a regular file this user made: never through a link, never another user's.
-    if (platform::InspectEntry(path).kind != platform::EntryKind::Regular) return;
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read) || !file.IsPrivate()) return;
-    file.Close();
-    platform::RemoveFile(path);
+    // Known by its name; never a link or anything but a regular file in its place.
+    if (platform::InspectEntry(path).kind == platform::EntryKind::Regular) platform::RemoveFile(path);
+}
+
+void CCryptJobs::RemoveLeftoversBeside(const std::string& target) {
+    const size_t separator = platform::LastSeparator(target);
+    if (separator == std::string::npos) return;
+    const std::string folder = target.substr(0, separator + 1);
+    if (!m_sweptFolders.insert(folder).second) return;
+    CLockHold lock(m_lock, PrivateFolder());
+    platform::DirectorySearch search;
+    if (!lock.IsHeld() || !search.Start(folder)) return;
+    while (search.Next())
+        if (CFileCipher::IsTemporaryName(search.Name())) RemoveOwnLeftover(search.Path());
 }

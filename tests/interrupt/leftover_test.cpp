@@ -3,7 +3,6 @@
 // file like any other.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ TEST(Leftovers, AStaleEngineFileIsRemovedAndAUsersEncFileIsKept) {
     Bytes partial{2, 0, 2, 6, 1, 2, 2, 2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 8, 6, 5, 0x33, 0x44};
     const std::string leftover = folder.File(platform::NewOwnName("tmp"));
     WriteBytes(leftover, partial);
-    // As the engine makes it: owner-only.
-    std::filesystem::permissions(leftover, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     WriteText(folder.File("a.txt.enc"), "the user's own notes");
 
     CRecordedJobs run(program.Path());

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "gz/gz_file.h"
 #include "jobs/head_journal.h"
@@ -127,7 +126,6 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
     WriteBytes(path, torn);
     const std::string copy = privateFolder.File(platform::NewOwnName(HEAD_COPY_KIND));
     WriteText(copy, "leftover head copy");
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const std::string other = files.File("other.txt");
     WriteText(other, "unrelated");
