@@ -12,5 +12,8 @@ void Disarm();
 int Calls(Op op);
 // Called by each operation on entry; counts the call and says what it must do.
 Kind Check(Op op);
+// Runs `action` on entry to the nth call of op after this call (the call itself goes on),
+// as another program acting at that moment would; Disarm forgets it.
+void Hook(Op op, int nth, void (*action)(void*), void* context);
 
 }  // namespace platform::faults
