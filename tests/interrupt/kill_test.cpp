@@ -278,6 +278,62 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
     RecordProperty("losses", losses);
 }
 
+using KillElsewhereTest = CKillFixture;
+
+// A head job given a relative name is killed in one working folder; the next run starts in
+// another, where a file of the same name and content lies. Only the first file is put back.
+TEST_F(KillElsewhereTest, AJournalPutsBackOnlyItsOwnFileWhateverTheWorkingFolder) {
+    const unsigned seed = Seed();
+    std::printf("[ seed     ] OSTRILAN_SEED=%u\n", seed);
+    std::mt19937 random(seed);
+    const std::string first = m_files.MakeFolder("first");
+    const std::string second = m_files.MakeFolder("second");
+    const Bytes plain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE) + 3, 9);
+    const std::string path = platform::JoinPath(first, "movie"), twin = platform::JoinPath(second, "movie");
+    WriteBytes(path, plain);
+    WriteBytes(twin, plain);
+    const fs::path startedIn = fs::current_path();
+    fs::current_path(first);
+    long encryptMicros = 0, decryptMicros = 0;
+    TimeRuns("movie", encryptMicros, decryptMicros);
+    std::uniform_int_distribution<long> moment(0, encryptMicros + encryptMicros / 10);
+
+    int kills = 0, losses = 0;
+    for (int round = 0; round < KillsPerFile() && !losses; ++round) {
+        fs::current_path(first);
+        {
+            CChildProcess process(m_tool, {"encrypt", "--password-stdin", "movie"}, PASSWORD_LINE);
+            ASSERT_TRUE(process.Started());
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            kills += process.Kill();
+        }
+        fs::current_path(second);
+        for (const std::string& name : OwnFilesIn(m_private))
+            if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
+        EXPECT_EQ(0, Full("decrypt", "movie")) << "round " << round;
+        if (!(ReadBytes(twin) == plain)) {
+            ++losses;
+            ADD_FAILURE() << "round " << round << ": the journal was applied to the other folder's file";
+        }
+        const Bytes now = ReadBytes(path);
+        if (!(now == plain) && !DecryptsToOriginal(path, plain)) {
+            ++losses;
+            ADD_FAILURE() << "round " << round << ": the killed job's file is in a third state";
+        }
+        fs::current_path(first);
+        if (!(now == plain)) {
+            ASSERT_EQ(0, Full("decrypt", "movie"));
+        }
+    }
+    fs::current_path(startedIn);
+    EXPECT_TRUE(ReadBytes(path) == plain);
+    EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private));
+    std::printf("[ figures  ] relative name, other working folder: %d interruptions, %d journals put back, %d losses\n",
+                kills, m_journals, losses);
+    RecordProperty("interruptions", kills);
+    RecordProperty("losses", losses);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KillTest, ::testing::ValuesIn(FORMS),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
