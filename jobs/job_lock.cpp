@@ -20,6 +20,6 @@ bool CJobLock::Hold(const std::string& privateFolder) {
 
 void CJobLock::Release() {
     if (m_nDepth == 0 || --m_nDepth > 0) return;
-    // Closing the file lets the lock go.
+    m_file.Unlock();
     m_file.Close();
 }

@@ -57,6 +57,7 @@ public:
     // Waits until this process holds the file's lock; the system lets it go when the
     // file is closed or the process dies.
     bool LockExclusive();
+    void Unlock();
     // Releases the handle; false when the system reported an error doing so.
     bool Close();
 

@@ -141,6 +141,10 @@ bool File::TakeMetadataOf(File& original) {
     return ::fchmod(m_fd, info.st_mode & 07777) == 0;
 }
 
+void File::Unlock() {
+    if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
+}
+
 bool File::LockExclusive() {
     if (detail::Refused(faults::Op::Lock)) return false;
     return m_fd >= 0 && detail::Retrying([&] { return ::flock(m_fd, LOCK_EX); }) == 0;

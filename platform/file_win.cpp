@@ -162,6 +162,13 @@ bool File::LockExclusive() {
     return LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
 }
 
+// Let go at once: a lock the system drops with its handle may linger a while.
+void File::Unlock() {
+    if (!IsOpen()) return;
+    OVERLAPPED at{};
+    UnlockFileEx(m_handle, 0, 1, 0, &at);
+}
+
 bool File::IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
 
 int64_t File::ReadSome(void* buffer, size_t n) {

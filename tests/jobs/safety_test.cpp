@@ -91,7 +91,13 @@ TEST_F(SafetyTest, ALargeFileWrittenDuringItsHeadJobKeepsWhatWasWritten) {
 // The engine's temporary name is short and its own: a name at the length limit still seals,
 // and files named like the old temporary names are the user's.
 TEST_F(SafetyTest, NamesAtTheLengthLimitAndUserFilesBesideThemAreSafe) {
-    const std::string longName = files.File(std::string(250, 'n') + ".txt");
+#ifdef _WIN32
+    // There the whole path has a limit (MAX_PATH) before the name's own.
+    const size_t nameLength = 259 - files.Path().size() - 1;
+#else
+    const size_t nameLength = 255;
+#endif
+    const std::string longName = files.File(std::string(nameLength - 4, 'n') + ".txt");
     const std::string usersEnc = files.File("notes.txt.enc");
     const std::string notes = files.File("notes.txt");
     WriteText(longName, "a long name");

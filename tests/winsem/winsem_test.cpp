@@ -76,9 +76,9 @@ protected:
         return ReadWhole(path);
     }
 
-    // Nothing of a job may stay behind, in the program folder or beside the file.
+    // Nothing of a job may stay behind, in the private folder (but its lock) or beside the file.
     void ExpectNoLeftovers(const std::string& folder, size_t filesThere) {
-        EXPECT_TRUE(m_program.Names().empty());
+        EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty());
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
         ASSERT_NE(INVALID_HANDLE_VALUE, search);
@@ -163,8 +163,8 @@ TEST_F(WinSemantics, AReadOnlyFileIsNotDecrypted) {
     ExpectNoLeftovers(m_files.Path(), 0);
 }
 
-// A folder inside a plain file can never be made, so no temporary file can be either.
-TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
+// A folder inside a plain file can never be made, so neither its lock nor a temporary file can be.
+TEST_F(WinSemantics, APrivateFolderThatCannotBeMadeFailsTheJobs) {
     const std::string blocker = m_files.MakeFolder("blocker") + "\\a file";
     WriteWhole(blocker, Bytes{'x'});
     const std::string path = m_files.File("large.dat");
@@ -176,9 +176,7 @@ TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
             run.jobs.EncryptOneFile(path, PASSWORD);
         else
             run.jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(std::vector<std::string>{MSG_TEMP_CREATE_FAILED}, run.view.Messages());
-        EXPECT_EQ(std::vector<std::string>{path + (start == PLAIN ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED)},
-                  run.view.Lines(LIST_FAIL));
+        EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_LOCKED}, run.view.Lines(LIST_FAIL));
         EXPECT_EQ(before, ReadWhole(path));
     }
 }
