@@ -132,6 +132,8 @@ protected:
             EXPECT_EQ(1u, lines) << where;
         }
         const bool claimsChange = result.success.size() == 1 && result.success[0] == doneLine;
+        // A file that will not open for writing (as when another program holds it) is named as such.
+        if (result.failure.size() == 1 && result.failure[0] == m_path + SUFFIX_NOT_WRITABLE) ++m_heldRefusals;
         if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
 
         // A failed encryption leaves the read-only bit as it was.
@@ -208,6 +210,7 @@ protected:
     int m_journalsLeft = 0;
     int m_leftoversLeft = 0;
     int m_journalsTold = 0;
+    int m_heldRefusals = 0;
     int m_notEncryptedLines = 0;
 };
 
@@ -228,6 +231,7 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
 
     Walk(Direction::Encrypt, plain, plain, encrypted);
     Walk(Direction::Decrypt, encrypted, encrypted, plain);
+    EXPECT_GT(m_heldRefusals, 0);
 
     std::printf("[ figures  ] %s: %d faults injected, %d losses; the next job completed %d journals and removed"
                 " %d leftovers; %d 'not encrypted' lines\n",
