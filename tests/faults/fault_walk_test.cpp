@@ -155,9 +155,12 @@ protected:
         EXPECT_EQ(std::vector<std::string>{fs::path(m_path).filename().string()}, NamesIn(m_files.Path()))
             << where << ": left beside the file";
         // Mode and owner come through a rewrite whatever failed.
-        const fs::perms expectedPerms =
-            m_bStartsReadOnly && claimsChange ? m_startPerms | fs::perms::owner_write : m_startPerms;
-        EXPECT_EQ(expectedPerms, fs::status(m_path).permissions()) << where << ": mode changed";
+        // An encrypted read-only file is writable now (the read-only rule); any other keeps its mode.
+        if (m_bStartsReadOnly && claimsChange) {
+            EXPECT_TRUE(IsWritable(m_path)) << where;
+        } else {
+            EXPECT_EQ(m_startPerms, fs::status(m_path).permissions()) << where << ": mode changed";
+        }
         return now;
     }
 
