@@ -57,9 +57,11 @@ File& File::operator=(File&& other) noexcept {
 
 namespace {
 
-// Keeps a descriptor only when it is a regular file: a folder opens for reading here
-// but is no file, as on Windows, and a pipe or device is no file either.
-int KeepRegular(int fd) {
+// Keeps a descriptor of a regular file, or of anything but a folder when others are
+// allowed: a folder opens for reading here but is no file, as on Windows, and the files a
+// job reads or rewrites are regular ones, never a pipe or a device. Reads and writes then
+// wait for the system as usual.
+int KeepFile(int fd, bool regularOnly) {
     if (fd < 0) return -1;
     struct stat info;
     int error = 0;
@@ -67,11 +69,10 @@ int KeepRegular(int fd) {
         error = errno;
     } else if (S_ISDIR(info.st_mode)) {
         error = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (regularOnly && !S_ISREG(info.st_mode)) {
         error = EINVAL;
     }
     if (error == 0) {
-        // Reads and writes of a regular file wait for the disk as usual.
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
         error = errno;
@@ -81,26 +82,31 @@ int KeepRegular(int fd) {
     return -1;
 }
 
+// What a program writes from scratch (a saved log) may go to a device or a pipe.
+bool RegularOnly(OpenMode mode) { return mode != OpenMode::Create && mode != OpenMode::Append; }
+
 }  // namespace
 
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
-    m_fd = KeepRegular(detail::Retrying(
-        [&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, CreationMode(mode)); }));
+    m_fd = KeepFile(detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, CreationMode(mode)); }),
+                    RegularOnly(mode));
     return m_fd >= 0;
 }
 
 bool File::CreateNew(const std::string& path) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
-    m_fd = KeepRegular(detail::Retrying([&] {
+    m_fd = KeepFile(detail::Retrying([&] {
         return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, OWNER_ONLY);
-    }));
+    }), true);
     if (m_fd < 0) return false;
     // The process's umask may have taken bits away, never added any: owner-only either way,
     // but the owner must be able to read and write its file.
-    return ::fchmod(m_fd, OWNER_ONLY) == 0 || (Close(), false);
+    if (::fchmod(m_fd, OWNER_ONLY) == 0) return true;
+    Close();
+    return false;
 }
 
 bool File::CreateOwn(const std::string& folder, const std::string& kind, std::string& path) {
