@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Times ostrilan against the durable-rewrite floor, openssl and age on the same
-page-cached files, and prints medians and ratios. Run by bench/compare.sh."""
+"""Times ostrilan against the durable-rewrite floor, openssl, age, zlib and pigz on the
+same page-cached files, and prints medians and ratios. Run by bench/compare.sh."""
 import argparse
 import hashlib
 import os
@@ -18,6 +18,8 @@ LARGE = 4 * 1024 * 1024 * 1024
 HEAD = 768000
 FOLDER_FILES = 10000
 FOLDER_FILE_SIZE = 1024
+LARGE_FOLDER_FILES = 200
+LARGE_FOLDER_FILE_SIZE = 30485760
 KEY_HEX = "00" * 32
 IV_HEX = "00" * 16
 
@@ -82,12 +84,18 @@ class Bench:
         self.ostrilan = os.path.join(args.bin_dir, "cli", "ostrilan")
         self.rewrite = os.path.join(args.bin_dir, "bench", "kernels", "durable_rewrite")
         self.zlib_head = os.path.join(args.bin_dir, "bench", "kernels", "zlib_head")
+        self.baseline = args.baseline
+        self.pigz = shutil.which("pigz")
         self.data = args.data_dir
         self.table_env = dict(os.environ, OSTRILAN_AES="table")
         self.rows = []
 
-    def seal(self, verb, path, env=None):
-        return run([self.ostrilan, verb, "--password-stdin", path], stdin=PASSWORD, env=env)
+    def seal(self, verb, path, env=None, tool=None):
+        return run([tool or self.ostrilan, verb, "--password-stdin", path], stdin=PASSWORD, env=env)
+
+    def zlib_call(self, path):
+        """zlib's one compression call on the head, timed inside a fresh process."""
+        return float(subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout)
 
     def report(self, name, seconds):
         med = statistics.median(seconds)
@@ -109,7 +117,7 @@ class Bench:
         origin = os.path.join(folder, "origin.bin")
         if not os.path.exists(origin) or os.path.getsize(origin) != SMALL:
             write_random(origin, SMALL, random.Random(29))
-        names = ["ostrilan", "table", "floor", "cp", "openssl", "age"]
+        names = ["ostrilan", "table", "floor", "cp", "openssl", "age"] + (["baseline"] if self.baseline else [])
         files = {n: os.path.join(folder, n + ".bin") for n in names}
         for path in files.values():
             shutil.copyfile(origin, path)
@@ -122,7 +130,8 @@ class Bench:
         for path in files.values():
             warm(path)
 
-        t = {k: [] for k in ["enc", "dec", "tenc", "tdec", "floor", "cp", "ossl_enc", "ossl_dec", "age_enc", "age_dec"]}
+        t = {k: [] for k in ["enc", "dec", "tenc", "tdec", "floor", "cp", "ossl_enc", "ossl_dec", "age_enc", "age_dec",
+                             "base_enc", "base_dec"]}
         def rewrite_by(tool, f):
             return f"{tool} && sync '{f}.tmp' && mv '{f}.tmp' '{f}'"
         for _ in range(self.args.runs):
@@ -130,6 +139,9 @@ class Bench:
             t["dec"].append(self.seal("decrypt", files["ostrilan"]))
             t["tenc"].append(self.seal("encrypt", files["table"], self.table_env))
             t["tdec"].append(self.seal("decrypt", files["table"], self.table_env))
+            if self.baseline:
+                t["base_enc"].append(self.seal("encrypt", files["baseline"], tool=self.baseline))
+                t["base_dec"].append(self.seal("decrypt", files["baseline"], tool=self.baseline))
             t["floor"].append(run([self.rewrite, files["floor"]]))
             f = files["cp"]
             t["cp"].append(run(rewrite_by(f"cp '{f}' '{f}.tmp'", f), shell=True))
@@ -155,7 +167,10 @@ class Bench:
         ossl_dec = self.report("openssl enc -d + sync + mv", t["ossl_dec"])
         self.report("age -r + sync + mv", t["age_enc"])
         self.report("age -d + sync + mv", t["age_dec"])
-        print(f"  ratio encrypt / floor          {enc / floor:5.2f}  (target <= 1.30)")
+        if self.baseline:
+            self.report("baseline encrypt", t["base_enc"])
+            self.report("baseline decrypt", t["base_dec"])
+        print(f"  ratio encrypt / floor          {enc / floor:5.2f}  (target <= 1.10)")
         print(f"  ratio decrypt / floor          {dec / floor:5.2f}")
         print(f"  ratio encrypt / openssl enc    {enc / ossl_enc:5.2f}  (target <= 0.65)")
         print(f"  ratio decrypt / openssl dec    {dec / ossl_dec:5.2f}")
@@ -179,8 +194,11 @@ class Bench:
                 f.flush()
                 os.fsync(f.fileno())
         head = digest(path, HEAD)
+        head_path = os.path.join(folder, "head.txt")
+        with open(path, "rb") as f, open(head_path, "wb") as out:
+            out.write(f.read(HEAD))
         warm(path)
-        enc, dec, zlib_process, zlib_first = [], [], [], []
+        enc, dec, zlib_process, zlib_first, pigz = [], [], [], [], []
         for _ in range(self.args.runs):
             enc.append(self.seal("encrypt", path))
             dec.append(self.seal("decrypt", path))
@@ -189,6 +207,8 @@ class Bench:
             first = subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout
             zlib_process.append(time.perf_counter() - start)
             zlib_first.append(float(first))
+            if self.pigz:
+                pigz.append(run(f"'{self.pigz}' -6 -c '{head_path}' > /dev/null", shell=True))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
         zlib_warm = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
@@ -198,10 +218,16 @@ class Bench:
         zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
         first_m = self.report("zlib alone: its compression call in that process", zlib_first)
         self.report("zlib alone, warm, in memory (median of the calls)", [zlib_warm])
-        print(f"  ratio encrypt / zlib process   {enc_m / zlib_m:5.2f}  (target <= 1.50)")
-        print(f"  ratio decrypt / zlib process   {dec_m / zlib_m:5.2f}  (target <= 1.50)")
-        print(f"  ratio encrypt / zlib call      {enc_m / first_m:5.2f}")
-        print(f"  ratio decrypt / zlib call      {dec_m / first_m:5.2f}")
+        if pigz:
+            pigz_m = self.report(f"pigz -6 -c on the head, a process ({os.cpu_count()} cores)", pigz)
+        else:
+            print("  pigz is missing: no pigz row (apt-get install pigz)")
+        print(f"  ratio encrypt / zlib process   {enc_m / zlib_m:5.2f}")
+        print(f"  ratio decrypt / zlib process   {dec_m / zlib_m:5.2f}")
+        print(f"  ratio encrypt / zlib call      {enc_m / first_m:5.2f}  (target <= 0.75)")
+        print(f"  ratio decrypt / zlib call      {dec_m / first_m:5.2f}  (target <= 0.60)")
+        if pigz:
+            print(f"  ratio encrypt / pigz process   {enc_m / pigz_m:5.2f}")
         print(f"  ratio encrypt / zlib warm      {enc_m / zlib_warm:5.2f}")
         print(f"  ratio decrypt / zlib warm      {dec_m / zlib_warm:5.2f}")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
@@ -244,18 +270,67 @@ class Bench:
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
         self.seal("decrypt", folders["ostrilan"])
 
+    def large_folder(self):
+        runs = max(1, self.args.runs // 2)
+        print(f"\n{LARGE_FOLDER_FILES} files of {LARGE_FOLDER_FILE_SIZE}+ bytes (text heads, sparse past the head), "
+              f"{runs} runs each")
+        names = ["ostrilan"] + (["baseline"] if self.baseline else [])
+        folders = {n: os.path.join(self.data, "large-folder", n) for n in names}
+        rng = random.Random(200)
+        heads = [text_bytes(HEAD, rng) for _ in range(8)]
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            for i in range(LARGE_FOLDER_FILES):
+                with open(os.path.join(folder, f"v{i:03d}.mkv"), "wb") as f:
+                    f.write(heads[i % len(heads)])
+                    f.truncate(LARGE_FOLDER_FILE_SIZE + i)
+        subprocess.run(["sync"], check=True)
+        first = os.path.join(folders["ostrilan"], "v000.mkv")
+        t = {k: [] for k in ["enc", "dec", "base_enc", "base_dec", "zlib"]}
+        for _ in range(runs):
+            t["enc"].append(self.seal("encrypt", folders["ostrilan"]))
+            t["dec"].append(self.seal("decrypt", folders["ostrilan"]))
+            if self.baseline:
+                t["base_enc"].append(self.seal("encrypt", folders["baseline"], tool=self.baseline))
+                t["base_dec"].append(self.seal("decrypt", folders["baseline"], tool=self.baseline))
+            t["zlib"].append(self.zlib_call(first))
+        for folder in folders.values():
+            for i in (0, LARGE_FOLDER_FILES - 1):
+                with open(os.path.join(folder, f"v{i:03d}.mkv"), "rb") as f:
+                    if f.read(HEAD) != heads[i % len(heads)]:
+                        sys.exit("large folder: a head did not come back unchanged")
+        fps = lambda s: LARGE_FOLDER_FILES / s
+        enc_m = self.report("ostrilan encrypt folder", t["enc"])
+        dec_m = self.report("ostrilan decrypt folder", t["dec"])
+        zlib_m = self.report("zlib alone: its compression call on one head", t["zlib"])
+        line = f"  files per second: encrypt {fps(enc_m):.1f}, decrypt {fps(dec_m):.1f}, zlib's call alone {1 / zlib_m:.1f}"
+        if self.baseline:
+            base_enc = self.report("baseline encrypt folder", t["base_enc"])
+            base_dec = self.report("baseline decrypt folder", t["base_dec"])
+            print(line + f"; baseline encrypt {fps(base_enc):.1f}, decrypt {fps(base_dec):.1f}")
+            print(f"  encrypt files/s / baseline     {base_enc / enc_m:5.2f}  (target >= 1.50)")
+            print(f"  decrypt files/s / baseline     {base_dec / dec_m:5.2f}")
+        else:
+            print(line + "  (no --baseline: no comparison)")
+        print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
+        self.seal("decrypt", folders["ostrilan"])
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--data-dir", required=True)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--only", choices=["small", "large", "folder"], action="append")
+    parser.add_argument("--only", choices=["small", "large", "folder", "large-folder"], action="append")
+    parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the large folder")
     args = parser.parse_args()
     os.makedirs(args.data_dir, exist_ok=True)
     bench = Bench(args)
-    for case in args.only or ["small", "large", "folder"]:
-        {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files}[case]()
+    cases = {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files,
+             "large-folder": bench.large_folder}
+    for case in args.only or list(cases):
+        cases[case]()
 
 
 if __name__ == "__main__":

@@ -1,42 +1,34 @@
 #include "cli/password_source.h"
 
-#include <cstdio>
-
-#include "cli/line_input.h"
+#include "cli/console.h"
 #include "cli/terminal.h"
 #include "jobs/job_texts.h"
 
 namespace {
 
 std::string AskHidden(const char* prompt) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     std::string line;
-    ReadHiddenLine(line);
+    ReadHiddenLine(prompt, line);
     return line;
 }
 
 }  // namespace
 
-PasswordAnswer CheckPassword(PasswordQuestion question, const std::string& first, const std::string& repeat) {
+PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const std::string& repeat) {
     PasswordAnswer answer;
-    if (question == PasswordQuestion::New && first != repeat)
-        answer.refusal = MSG_PASSWORD_MISMATCH;
-    else if (first.empty())
-        answer.refusal = MSG_PASSWORD_EMPTY;
-    else
-        answer.password = first;
+    answer.refusal = PasswordRefusal(mode, first, repeat);
     answer.accepted = answer.refusal.empty();
+    if (answer.accepted) answer.password = first;
     return answer;
 }
 
-PasswordAnswer AskPassword(PasswordQuestion question, bool fromStdin) {
+PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin) {
     if (fromStdin) {
         std::string line;
-        ReadStdinLine(line);
-        return CheckPassword(PasswordQuestion::Existing, line, line);
+        ReadInputLine(line);
+        return CheckPassword(PWD_EXISTING, line, line);
     }
     const std::string first = AskHidden(PROMPT_PASSWORD);
-    const std::string repeat = question == PasswordQuestion::New ? AskHidden(PROMPT_PASSWORD_AGAIN) : first;
-    return CheckPassword(question, first, repeat);
+    const std::string repeat = mode == PWD_NEW ? AskHidden(PROMPT_PASSWORD_AGAIN) : first;
+    return CheckPassword(mode, first, repeat);
 }

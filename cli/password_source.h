@@ -3,7 +3,7 @@
 // or one line of standard input.
 #include <string>
 
-enum class PasswordQuestion { New, Existing };   // typed twice, typed once
+#include "jobs/password_rule.h"
 
 struct PasswordAnswer {
     bool accepted = false;
@@ -11,7 +11,7 @@ struct PasswordAnswer {
     std::string refusal;   // the message for a refused password
 };
 
-// The checks of the password dialog, in its order: a mismatch first, then an empty password.
-PasswordAnswer CheckPassword(PasswordQuestion question, const std::string& first, const std::string& repeat);
+// The password rule on the entries (in PWD_EXISTING the repeat is not looked at).
+PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const std::string& repeat);
 
-PasswordAnswer AskPassword(PasswordQuestion question, bool fromStdin);
+PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin);

@@ -2,6 +2,7 @@
 // The terminal the tool talks to.
 #include <string>
 
-// Reads one line from standard input with its line end (LF or CR LF) removed; false at the
-// end of input before any character. On a terminal the typed characters are not echoed.
-bool ReadHiddenLine(std::string& line);
+// Shows the prompt on standard error, then reads one line from standard input with its line
+// end (LF or CR LF) removed; false at the end of input before any character. On a terminal
+// the echo is off before the prompt shows, so nothing typed after it is echoed.
+bool ReadHiddenLine(const char* prompt, std::string& line);

@@ -2,6 +2,9 @@
 
 #include <immintrin.h>
 
+#include "crypto/chunk_lanes.h"
+#include "crypto/cpu_features.h"
+
 // Only these functions use the AES instructions, so the rest of the program stays
 // runnable on any x86 processor. The entry points realign the stack because 32-bit
 // Windows callers only promise 4-byte alignment.
@@ -147,3 +150,22 @@ AESNI_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vect
 }
 
 }  // namespace aesni
+
+// This file's row of the chunk cipher.
+namespace {
+
+void Schedule(const CBlockCipher& cipher, int direction, uint8_t* keys) {
+    chunklanes::Schedule(cipher, direction, aesni::InvertKeys, keys);
+}
+
+int64_t Seal(const ChunkKeys& keys, const uint8_t* plain, int64_t count, uint8_t* sealed) {
+    return chunklanes::Seal(aesni::EncryptCbcLanes, aesni::MAX_LANES, keys, plain, count, sealed);
+}
+
+int Unseal(const ChunkKeys& keys, const uint8_t* body, int64_t count, uint8_t* plain) {
+    return chunklanes::Unseal(aesni::DecryptCbc, keys, body, count, plain);
+}
+
+}  // namespace
+
+extern const ChunkImplementation CHUNK_AES_NI_ROW = {"aes-ni", aesni::MAX_LANES, CpuHasAesNi, Schedule, Seal, Unseal};

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "crypto/aes_ni.h"
+#include "crypto/chunk_cipher.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text_codec.h"
+
 namespace {
 
 // RFC 1321 MD5, one context per digest.
@@ -116,8 +118,9 @@ void CPasswordDigest::Md5(const void* data, size_t n, uint8_t digest[16]) {
 const char* CPasswordDigest::MakeTag(const std::string& password) {
     static const char lower[] = "0123456789abcdef";
     static const char upper[] = "0123456789ABCDEF";
+    const std::string bytes = platform::Utf8ToCp936(password).value_or(password);
     uint8_t digest[16];
-    Md5(password.data(), password.size(), digest);
+    Md5(bytes.data(), bytes.size(), digest);
     CasePattern pattern;
     for (int i = 0; i < 16; ++i) {
         const char* digits = (pattern.Draw() & 1) ? lower : upper;

@@ -6,7 +6,10 @@
 
 class CPasswordDigest {
 public:
-    // The 32-character tag; valid until the next call on this object.
+    // The 32-character tag of a UTF-8 password, valid until the next call on this object.
+    // The digest is taken over the password in code page 936, so the same typed password
+    // gives the same tag on every platform. A text with no such form (the password rule
+    // refuses one) is taken as its bytes.
     const char* MakeTag(const std::string& password);
 
     // Plain RFC 1321 digest of bytes.

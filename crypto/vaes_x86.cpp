@@ -3,6 +3,8 @@
 #include <immintrin.h>
 
 #include "crypto/aes_ni_x86.h"
+#include "crypto/chunk_lanes.h"
+#include "crypto/cpu_features.h"
 
 // As in aes_ni_x86.cpp: only these functions use the wide instructions.
 #define VAES_INLINE __attribute__((target("aes,sse4.1,avx2,vaes"), always_inline)) inline
@@ -164,3 +166,22 @@ VAES_ENTRY void DecryptCbc(const uint8_t* keys, int rounds, const uint8_t* vecto
 }
 
 }  // namespace vaes
+
+// This file's row of the chunk cipher.
+namespace {
+
+void Schedule(const CBlockCipher& cipher, int direction, uint8_t* keys) {
+    chunklanes::Schedule(cipher, direction, aesni::InvertKeys, keys);
+}
+
+int64_t Seal(const ChunkKeys& keys, const uint8_t* plain, int64_t count, uint8_t* sealed) {
+    return chunklanes::Seal(vaes::EncryptCbcLanes, vaes::MAX_LANES, keys, plain, count, sealed);
+}
+
+int Unseal(const ChunkKeys& keys, const uint8_t* body, int64_t count, uint8_t* plain) {
+    return chunklanes::Unseal(vaes::DecryptCbc, keys, body, count, plain);
+}
+
+}  // namespace
+
+extern const ChunkImplementation CHUNK_VAES_ROW = {"vaes", vaes::MAX_LANES, CpuHasVaes, Schedule, Seal, Unseal};

@@ -1,8 +1,12 @@
-// Arbitrary bytes as a gzip file read back whole, with and without the head's limit.
+// Arbitrary bytes as a gzip file read back whole, with and without the head's limit, and
+// inflated in memory as the head job does: what that accepts, the file reader reads the same.
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fuzz/fuzz_files.h"
 #include "gz/gz_file.h"
+#include "gz/gzip_blocks.h"
 
 namespace {
 
@@ -25,6 +29,18 @@ void ReadBack(const std::string& path, size_t limit) {
     if (gz.ReadAllText(text) && !text) FuzzFailure("ReadAllText reported text without a buffer");
 }
 
+void InflateInMemory(const std::string& path, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> head(HEAD_LIMIT);
+    if (!GunzipExact(data, size, head.data(), head.size())) return;
+    CGzFile gz;
+    gz.SetReadLimit(HEAD_LIMIT);
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t length = 0;
+    if (!gz.Open(path, GZ_READ) || !gz.ReadAll(buffer, length) || length != HEAD_LIMIT ||
+        std::memcmp(buffer.get(), head.data(), HEAD_LIMIT) != 0)
+        FuzzFailure("a head inflated in memory reads otherwise from its file");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadBack(path, HEAD_LIMIT);
     // Far above what a few kilobytes of input can expand to through deflate.
     ReadBack(path, 64 * 1024 * 1024);
+    InflateInMemory(path, data, size);
     return 0;
 }

@@ -20,7 +20,16 @@ const int TAG_LENGTH = 32;
 enum SizeClass { SIZE_EMPTY = 0, SIZE_SMALL = 1, SIZE_LARGE = 2, SIZE_UNREADABLE = -1 };
 enum WalkMode { WALK_ENCRYPT = 0, WALK_DECRYPT = 1 };
 
-enum SaveLogResult { SAVE_LOG_OK, SAVE_LOG_SUCCESS_FAILED, SAVE_LOG_FAILURE_FAILED };
+// A log that could not be created stops the save (the failure log is not written after the
+// success log); one that was created but not written whole (a full disk) does not, and is
+// told when both have been tried.
+enum SaveLogResult {
+    SAVE_LOG_OK,
+    SAVE_LOG_SUCCESS_FAILED,
+    SAVE_LOG_FAILURE_FAILED,
+    SAVE_LOG_SUCCESS_INCOMPLETE,
+    SAVE_LOG_FAILURE_INCOMPLETE
+};
 
 class CCryptJobs {
 public:

@@ -1,8 +1,7 @@
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "gz/gz_file.h"
+#include "gz/gzip_blocks.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
 #include "jobs/kept_times.h"
@@ -15,6 +14,9 @@
 namespace {
 
 using Buffer = std::vector<uint8_t>;
+
+// The longest gzip file whose sealed form fits: a header, then the content padded to whole blocks.
+const size_t GZIP_HEAD_MAX = static_cast<size_t>((SEALED_HEAD_MAX - CONTAINER_HEADER_SIZE) / 16 * 16 - 1);
 
 // The first HEAD_SIZE bytes of a file that has at least that many, and which file it was;
 // a head write never lengthens a file.
@@ -36,18 +38,19 @@ std::string WriteOwnFile(const std::string& folder, const uint8_t* bytes, size_t
     return std::string();
 }
 
+// The head compressed on every core, or serially where only that form fits.
 bool CompressHead(IJobView& view, const std::string& gzPath, const Buffer& head) {
-    CGzFile gz;
-    if (!gz.Open(gzPath, GZ_WRITE)) {
+    platform::File file;
+    if (!file.Open(gzPath, platform::OpenMode::Create)) {
         view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
-    if (!gz.WriteBuffer(head.data(), HEAD_SIZE)) {
+    Buffer member;
+    if (!GzipFitting(head.data(), HEAD_SIZE, GZIP_HEAD_MAX, member) || !file.Write(member.data(), member.size())) {
         view.ShowMessage(MSG_TEMP_WRITE_FAILED);
-        gz.Close();
         return false;
     }
-    return gz.Close();
+    return file.Close();
 }
 
 // Reads the sealed head back into the front of the new head; false (with its message
@@ -65,19 +68,19 @@ bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& head, uint3
     return true;
 }
 
-// The whole gzip content, refused unless it is exactly one head: memory stays bounded.
-bool DecompressHead(IJobView& view, const std::string& gzPath, std::unique_ptr<uint8_t[]>& content) {
-    CGzFile gz;
-    gz.SetReadLimit(HEAD_SIZE);
-    if (!gz.Open(gzPath, GZ_READ)) {
+// Inflates the unsealed gzip file straight into `content`, refused unless it is exactly one head.
+bool DecompressHead(IJobView& view, const std::string& gzPath, Buffer& content) {
+    platform::File file;
+    if (!file.Open(gzPath, platform::OpenMode::Read)) {
         view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        gz.Close();
         return false;
     }
-    size_t length = 0;
-    const bool read = gz.ReadAll(content, length);
-    const bool closed = gz.Close();
-    return read && closed && length == static_cast<size_t>(HEAD_SIZE);
+    const int64_t length = file.Size();
+    if (length <= 0 || length > SEALED_HEAD_MAX) return false;
+    Buffer member(static_cast<size_t>(length));
+    if (file.Read(member.data(), member.size()) != length) return false;
+    content.resize(HEAD_SIZE);
+    return GunzipExact(member.data(), member.size(), content.data(), content.size());
 }
 
 // The zero padding, marker, sealed length and tag after a sealed head already in place.
@@ -152,10 +155,10 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
     }
     const std::string gzPath = temps.Add(platform::JoinPath(PrivateFolder(), platform::NewOwnName(HEAD_COPY_KIND)));
     if (UnsealCopy(sealedPath, gzPath, password) != FC_OK) return false;
-    std::unique_ptr<uint8_t[]> content;
+    Buffer content;
     if (!DecompressHead(m_view, gzPath, content)) return false;
 
-    return WriteHead(path, content.get(), original.data(), read, times);
+    return WriteHead(path, content.data(), original.data(), read, times);
 }
 
 // Overwrites the head in place under a journal, so an interruption at any instant leaves

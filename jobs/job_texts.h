@@ -45,6 +45,7 @@ const char MSG_SAVE_FAILURE_LOG_FAILED[] = "保存失败日志错误！";
 // Checks of an entered password.
 const char MSG_PASSWORD_MISMATCH[] = "密码不一致，请重新输入";
 const char MSG_PASSWORD_EMPTY[] = "密码不能为空！";
+const char MSG_PASSWORD_NO_CODE_PAGE_FORM[] = "密码含有不支持的字符，请重新输入";
 const char PROMPT_PASSWORD[] = "请输入密码：";
 const char PROMPT_PASSWORD_AGAIN[] = "请重输密码：";
 

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// The UTF-8 text in code page 936 (GBK), or nothing when a character has no form there
-// or the text is not valid UTF-8.
+// The UTF-8 text in code page 936 (GBK), or nothing when a character has no exact form
+// there (the private-use characters of its user-defined area included: they are not the
+// same on every system) or the text is not valid UTF-8. Every platform gives the same bytes.
 std::optional<std::string> Utf8ToCp936(const std::string& utf8);
 // Code page 936 bytes as UTF-8; a byte sequence with no character becomes U+FFFD.
 std::string Cp936ToUtf8(const std::string& gbk);

@@ -6,13 +6,52 @@
 namespace platform {
 namespace {
 
+// No best fit: a character the code page cannot hold becomes "?", never a look-alike.
 std::string ToCodePage(const std::wstring& wide, UINT codePage, BOOL* usedDefault) {
     if (wide.empty()) return std::string();
     const int length = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, "?", usedDefault);
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int bytes = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, "?", usedDefault);
     std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), length, out.data(), bytes, "?", nullptr);
+    WideCharToMultiByte(codePage, flags, wide.data(), length, out.data(), bytes, "?", nullptr);
     return out;
+}
+
+// A character outside the basic plane is two UTF-16 units: where it is lost, one "?" stands for it.
+std::wstring OneMarkPerLostCharacter(const std::wstring& wide, UINT codePage) {
+    std::wstring out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+        if (!pair) {
+            out.push_back(wide[i]);
+            continue;
+        }
+        BOOL lost = FALSE;
+        ToCodePage(wide.substr(i, 2), codePage, &lost);
+        if (lost)
+            out.push_back(L'?');
+        else
+            out.append(wide, i, 2);
+        ++i;
+    }
+    return out;
+}
+
+std::wstring FromCodePage(const std::string& bytes, UINT codePage) {
+    if (bytes.empty()) return std::wstring();
+    const int length = static_cast<int>(bytes.size());
+    const int count = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), count);
+    return wide;
+}
+
+// The code page's user-defined area is private use: its characters differ from system to
+// system, and the POSIX converter has none of them.
+bool HasPrivateUse(const std::wstring& wide) {
+    for (wchar_t c : wide)
+        if (c >= 0xE000 && c <= 0xF8FF) return true;
+    return false;
 }
 
 bool IsValidUtf8(const std::string& text) {
@@ -24,21 +63,22 @@ bool IsValidUtf8(const std::string& text) {
 
 std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
     if (!IsValidUtf8(utf8)) return std::nullopt;
+    const std::wstring wide = ToWide(utf8);
+    if (HasPrivateUse(wide)) return std::nullopt;
     BOOL usedDefault = FALSE;
-    std::string gbk = ToCodePage(ToWide(utf8), 936, &usedDefault);
-    if (usedDefault) return std::nullopt;
+    std::string gbk = ToCodePage(wide, 936, &usedDefault);
+    // A character with only a look-alike there would not come back as itself.
+    if (usedDefault || FromCodePage(gbk, 936) != wide) return std::nullopt;
     return gbk;
 }
 
-std::string Cp936ToUtf8(const std::string& gbk) {
-    if (gbk.empty()) return std::string();
-    const int length = static_cast<int>(gbk.size());
-    const int count = MultiByteToWideChar(936, 0, gbk.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(936, 0, gbk.data(), length, wide.data(), count);
-    return FromWide(wide);
-}
+std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(FromCodePage(gbk, 936)); }
 
-std::string Utf8ToSystemCodePage(const std::string& utf8) { return ToCodePage(ToWide(utf8), CP_ACP, nullptr); }
+std::string Utf8ToSystemCodePage(const std::string& utf8) {
+    // A system whose code page is UTF-8 takes the text as it is.
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return utf8;
+    return ToCodePage(OneMarkPerLostCharacter(ToWide(utf8), codePage), codePage, nullptr);
+}
 
 }  // namespace platform

@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine32 fonts-wine xvfb xdotool imagemagick fonts-wqy-zenhei locales
   openssl gzip python3 age
+  dpkg-dev man-db chromium
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -26,3 +26,6 @@ source scripts/xvfb-env.sh
 trap 'ostrilan_wine_stop; ostrilan_xvfb_stop' EXIT
 ostrilan_wine_prefix
 ctest --preset win32 -j "$jobs"
+
+echo "== release"
+bash tests/release/release_test.sh

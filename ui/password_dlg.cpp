@@ -24,13 +24,12 @@ BOOL CPasswordDlg::OnInitDialog() {
 }
 
 void CPasswordDlg::OnOK() {
+    const PasswordMode mode = m_nMode == PWD_NEW ? PWD_NEW : PWD_EXISTING;
     const std::string password = m_editPassword.GetWindowText();
-    if (m_nMode == PWD_NEW && password != m_editConfirm.GetWindowText()) {
-        AppMessageBox("密码不一致，请重新输入");
-        return;
-    }
-    if (password.empty()) {
-        AppMessageBox("密码不能为空！");
+    const std::string repeat = mode == PWD_NEW ? m_editConfirm.GetWindowText() : password;
+    const std::string refusal = PasswordRefusal(mode, password, repeat);
+    if (!refusal.empty()) {
+        AppMessageBox(refusal);
         return;
     }
     m_strPassword = password;

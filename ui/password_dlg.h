@@ -4,8 +4,7 @@
 
 #include "fw/controls.h"
 #include "fw/dialog.h"
-
-enum PasswordMode { PWD_NEW = 1, PWD_EXISTING = 2 };
+#include "jobs/password_rule.h"
 
 class CPasswordDlg : public CDialog {
 public:

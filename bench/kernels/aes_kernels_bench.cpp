@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/aes_ni.h"
 #include "crypto/aes_ni_x86.h"
+#include "crypto/chunk_cipher.h"
 #include "crypto/vaes_x86.h"
 
 namespace {

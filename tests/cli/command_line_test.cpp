@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/line_input.h"
+#include "cli/line_output.h"
 #include "cli/password_source.h"
 
 namespace {
@@ -49,21 +50,29 @@ TEST(CommandLineTest, RefusesEverythingElse) {
 
 TEST(PasswordCheckTest, FollowsThePasswordDialogsOrder) {
     const struct {
-        PasswordQuestion question;
+        PasswordMode mode;
         const char* first;
         const char* repeat;
         const char* refusal;
     } cases[] = {
-        {PasswordQuestion::New, "Secret", "secret", "密码不一致，请重新输入"},
-        {PasswordQuestion::New, "secret", "", "密码不一致，请重新输入"},   // mismatch before empty
-        {PasswordQuestion::New, "", "", "密码不能为空！"},
-        {PasswordQuestion::Existing, "", "", "密码不能为空！"},
-        {PasswordQuestion::New, "   ", "   ", ""},                        // blanks are a password
-        {PasswordQuestion::Existing, "pw", "pw", ""},
+        {PWD_NEW, "Secret", "secret", "密码不一致，请重新输入"},
+        {PWD_NEW, "secret", "", "密码不一致，请重新输入"},   // mismatch before empty
+        {PWD_NEW, "", "", "密码不能为空！"},
+        {PWD_EXISTING, "", "", "密码不能为空！"},
+        {PWD_EXISTING, "", "other", "密码不能为空！"},        // the repeat is not looked at
+        {PWD_NEW, "   ", "   ", ""},                        // blanks are a password
+        {PWD_EXISTING, "pw", "pw", ""},
+        {PWD_NEW, "\xE5\xAF\x86\xE7\xA0\x81", "\xE5\xAF\x86\xE7\xA0\x81", ""},  // 密码
+        // No code-page-936 form: a character beyond it, private use, text that is not UTF-8.
+        {PWD_NEW, "key\xF0\x9F\x94\x91", "key\xF0\x9F\x94\x91", "密码含有不支持的字符，请重新输入"},
+        {PWD_EXISTING, "\xEE\x80\x80", "", "密码含有不支持的字符，请重新输入"},
+        {PWD_EXISTING, "\xC3\xDC\xC2\xEB", "", "密码含有不支持的字符，请重新输入"},
+        {PWD_NEW, "\xF0\x9F\x94\x91", "x", "密码不一致，请重新输入"},  // mismatch first
     };
     for (const auto& c : cases) {
-        const PasswordAnswer answer = CheckPassword(c.question, c.first, c.repeat);
-        EXPECT_EQ(answer.refusal, c.refusal) << '"' << c.first << "\" \"" << c.repeat << '"';
+        const PasswordAnswer answer = CheckPassword(c.mode, c.first, c.repeat);
+        EXPECT_EQ(answer.refusal, c.refusal) << testing::PrintToString(std::string(c.first)) << " "
+                                             << testing::PrintToString(std::string(c.repeat));
         EXPECT_EQ(answer.accepted, answer.refusal.empty());
         EXPECT_EQ(answer.password, answer.accepted ? c.first : "");
     }
@@ -82,6 +91,23 @@ TEST(LineInputTest, RemovesOnlyTheLineEnd) {
         RemoveLineEnd(line);
         EXPECT_EQ(line, c.kept) << testing::PrintToString(std::string(c.line));
     }
+}
+
+TEST(LineOutputTest, ControlCharactersAreEscapedAndNothingElse) {
+    const struct {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"plain \xE6\x96\x87\xE4\xBB\xB6 -- ok", "plain \xE6\x96\x87\xE4\xBB\xB6 -- ok"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {std::string("a\0b\x01\x1f\x7f", 6), "a\\x00b\\x01\\x1f\\x7f"},
+        {"\xC2\x9B" "2J \xC2\x80", "\\xc2\\x9b2J \\xc2\\x80"},  // U+009B and U+0080
+        {"\xC2\xA0\xC2\xBF\xC2", "\xC2\xA0\xC2\xBF\xC2"},           // not control characters
+        {"C:\\dir\\x1b", "C:\\dir\\x1b"},                               // a backslash stays
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << testing::PrintToString(c.text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gz/gz_file.h"
+#include "gz/gzip_blocks.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -24,6 +25,20 @@ TEST(GzipTools, OurFileIsStandardGzip) {
     EXPECT_EQ(Shell("gzip -t '" + path + "'"), 0);
     ASSERT_EQ(Shell("zcat '" + path + "' > '" + dir.File("plain") + "'"), 0);
     EXPECT_TRUE(ReadBytes(dir.File("plain")) == content);
+}
+
+TEST(GzipTools, BlockFormIsStandardGzip) {
+    ScratchDir dir;
+    const std::string path = dir.File("blocks.gz");
+    const Bytes content = TextBytes(768000, 10);
+    for (unsigned blocks : {2u, 11u}) {
+        Bytes member;
+        ASSERT_TRUE(GzipBlocks(content.data(), content.size(), blocks, member));
+        WriteBytes(path, member);
+        EXPECT_EQ(Shell("gzip -t '" + path + "'"), 0) << blocks;
+        ASSERT_EQ(Shell("zcat '" + path + "' > '" + dir.File("plain") + "'"), 0);
+        EXPECT_TRUE(ReadBytes(dir.File("plain")) == content) << blocks;
+    }
 }
 
 TEST(GzipTools, FileMadeByGzipReadsBack) {

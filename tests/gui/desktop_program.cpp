@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/gui_driver.h"
 
@@ -16,20 +17,36 @@ const char PASSWORD_TITLE[] = "请输入密码";
 HWND FileNameField(HWND picker) {
     HWND combo = GetDlgItem(picker, cmb13);
     if (combo != nullptr) {
-        HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+        HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
         return edit != nullptr ? edit : combo;
     }
     return GetDlgItem(picker, edt1);
 }
 
+BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, L"Edit") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The folder browser's edit box names the selected folder.
+std::string BrowserSelection(HWND browser) {
+    HWND edit = nullptr;
+    EnumChildWindows(browser, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit != nullptr ? gui::WindowText(edit) : std::string();
+}
+
 }  // namespace
 
 CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook) {
-    std::string command = "\"" + exe + "\"";
-    STARTUPINFOA startup = {};
+    const std::string command = "\"" + exe + "\"";
+    std::wstring wideCommand = platform::ToWide(command);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &m_process)) {
+    if (!CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, FALSE, 0, nullptr, platform::ToWide(folder).c_str(),
+                        &startup, &m_process)) {
         m_strProblem = "cannot start " + command + ": error " + std::to_string(GetLastError());
         return;
     }
@@ -43,13 +60,13 @@ CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& fold
 }
 
 void CDesktopProgram::AddStatusHook(const std::string& statusHook) {
-    m_hookModule = LoadLibraryA(statusHook.c_str());
+    m_hookModule = LoadLibraryW(platform::ToWide(statusHook).c_str());
     auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(m_hookModule, "StatusHook")));
     if (proc == nullptr) {
         m_strProblem = "no status hook in " + statusHook;
         return;
     }
-    m_hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, m_hookModule, GetWindowThreadProcessId(m_main, nullptr));
+    m_hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, m_hookModule, GetWindowThreadProcessId(m_main, nullptr));
     if (m_hook == nullptr) m_strProblem = "no status hook: error " + std::to_string(GetLastError());
 }
 
@@ -79,7 +96,7 @@ bool CDesktopProgram::Running() const {
     return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT && IsWindow(m_main);
 }
 
-void CDesktopProgram::Press(int button) const { PostMessageA(GetDlgItem(m_main, button), BM_CLICK, 0, 0); }
+void CDesktopProgram::Press(int button) const { PostMessageW(GetDlgItem(m_main, button), BM_CLICK, 0, 0); }
 
 HWND CDesktopProgram::WaitForDialog() const { return gui::WaitForOtherDialog(Pid(), {m_main}); }
 
@@ -92,7 +109,7 @@ CDesktopProgram::Lines CDesktopProgram::Successes() const {
 CDesktopProgram::Lines CDesktopProgram::Failures() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_FAIL)); }
 
 int CDesktopProgram::SuccessExtent() const {
-    return static_cast<int>(SendMessageA(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
+    return static_cast<int>(SendMessageW(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
 }
 
 bool CDesktopProgram::PickName(const std::string& name, const std::string& folder) const {
@@ -124,15 +141,26 @@ bool CDesktopProgram::PickFiles(const std::string& folder, const Lines& names) c
 bool CDesktopProgram::PickFolder(const std::string& folder) const {
     HWND browser = WaitForDialog();
     if (browser == nullptr) return false;
-    void* remote = VirtualAllocEx(m_process.hProcess, nullptr, folder.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+    const std::wstring wide = platform::ToWide(folder);
+    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(m_process.hProcess, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
     if (remote == nullptr) return false;
     SIZE_T written = 0;
-    WriteProcessMemory(m_process.hProcess, remote, folder.c_str(), folder.size() + 1, &written);
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote));
-    gui::Click(browser, IDOK);
+    WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
+    // Never a batch over another folder: a selection the browser did not take is cancelled.
+    // A browser still filling its tree may miss the first request, so it is asked again.
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    const bool selected = gui::WaitFor([&] {
+        if (BrowserSelection(browser) == name) return true;
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
+        Sleep(300);
+        return BrowserSelection(browser) == name;
+    });
+    if (!selected) ADD_FAILURE() << "the folder browser did not select " << folder << " but " << BrowserSelection(browser);
+    gui::Click(browser, selected ? IDOK : IDCANCEL);
     const bool closed = gui::WaitGone(browser);
     VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
-    return closed;
+    return selected && closed;
 }
 
 HWND CDesktopProgram::TypePassword(const std::string& password, bool repeat) const {

@@ -6,6 +6,7 @@
 
 #include "app/main_dlg.h"
 #include "fw/app.h"
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
@@ -15,6 +16,7 @@ namespace {
 
 const char MSG_MISMATCH[] = "密码不一致，请重新输入";
 const char MSG_EMPTY[] = "密码不能为空！";
+const char MSG_NO_CODE_PAGE_FORM[] = "密码含有不支持的字符，请重新输入";
 
 
 
@@ -93,6 +95,11 @@ const PasswordCase PASSWORD_CASES[] = {
     {"OnceEmptyThenBlanks", PWD_EXISTING, {{"", std::nullopt}, {"  ", std::nullopt}}, {MSG_EMPTY}, IDOK, "  "},
     // The hidden repeat field is never compared.
     {"OnceIgnoresHiddenRepeat", PWD_EXISTING, {{"pw", std::string("other")}}, {}, IDOK, "pw"},
+    // A character code page 936 cannot hold would give another tag on another platform; 密码 is taken.
+    {"NoCodePageFormThenChinese", PWD_NEW,
+     {{"key \xF0\x9F\x98\x80", std::string("key \xF0\x9F\x98\x80")},
+      {"\xE5\xAF\x86\xE7\xA0\x81", std::string("\xE5\xAF\x86\xE7\xA0\x81")}},
+     {MSG_NO_CODE_PAGE_FORM}, IDOK, "\xE5\xAF\x86\xE7\xA0\x81"},
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
@@ -241,9 +248,9 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
         if (dlg == nullptr) return;
         HMENU menu = GetSystemMenu(dlg, FALSE);
         const int count = GetMenuItemCount(menu);
-        char text[128] = {};
-        GetMenuStringA(menu, count - 1, text, sizeof(text), MF_BYPOSITION);
-        lastItemText = text;
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, count - 1, text, 128, MF_BYPOSITION);
+        lastItemText = platform::FromWide(text);
         lastItemId = GetMenuItemID(menu, count - 1);
         separatorBefore = (GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR) != 0;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gz/gz_file.h"
+#include "gz/gzip_blocks.h"
 #include "jobs/head_journal.h"
 #include "jobs/le_bytes.h"
 #include "platform/faults.h"
@@ -103,6 +104,71 @@ TEST_F(HeadTest, GzipContentOfAnotherSizeThanOneHeadFails) {
     ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
     const Bytes restored = ReadBytes(path);
     EXPECT_TRUE(std::all_of(restored.begin(), restored.begin() + HEAD_SIZE, [](uint8_t b) { return b == 'y'; }));
+}
+
+// Heads sealed through the gzip file writer, as every stored file was once, decrypt; and a
+// head compressed in blocks reads back through that writer's reader.
+TEST_F(HeadTest, HeadsOfTheGzipFileWriterAndOfTheBlockFormReadEitherWay) {
+    WriteHeadHolding(Bytes(plain.begin(), plain.begin() + HEAD_SIZE));
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), plain);
+
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    const Bytes encrypted = ReadBytes(path);
+    const std::string sealedPath = files.File("sealed");
+    const std::string gzPath = files.File("unsealed.gz");
+    WriteBytes(sealedPath, Bytes(encrypted.begin(), encrypted.begin() + Le32At(encrypted, HEAD_LENGTH_OFFSET)));
+    ASSERT_EQ(jobs.UnsealCopy(sealedPath, gzPath, TEST_PASSWORD), FC_OK);
+    CGzFile gz;
+    ASSERT_TRUE(gz.Open(gzPath, GZ_READ));
+    std::unique_ptr<uint8_t[]> content;
+    size_t length = 0;
+    ASSERT_TRUE(gz.ReadAll(content, length));
+    EXPECT_TRUE(Bytes(content.get(), content.get() + length) == Bytes(plain.begin(), plain.begin() + HEAD_SIZE));
+}
+
+// Random bytes after a run of zeros just long enough that the serial gzip form seals into
+// the head; the block form, a few bytes longer, would not.
+TEST_F(HeadTest, HeadThatFitsOnlySeriallyIsStillEncrypted) {
+    if (GzipBlockCount(HEAD_SIZE) < 2) GTEST_SKIP() << "one core: the block form is the serial form";
+    const size_t fitMax = (SEALED_HEAD_MAX - CONTAINER_HEADER_SIZE) / 16 * 16 - 1;
+    const Bytes noise = RandomBytes(HEAD_SIZE, 12);
+    auto headWithZeros = [&](size_t zeros) {
+        Bytes head = noise;
+        std::fill(head.begin(), head.begin() + zeros, 0);
+        return head;
+    };
+    auto serialLength = [&](size_t zeros) {
+        Bytes member;
+        const Bytes head = headWithZeros(zeros);
+        return GzipSerial(head.data(), head.size(), member) ? member.size() : SIZE_MAX;
+    };
+    size_t low = 0, high = 8192;  // serialLength(high) fits, serialLength(low) does not
+    ASSERT_GT(serialLength(low), fitMax);
+    ASSERT_LE(serialLength(high), fitMax);
+    while (high - low > 1) {
+        const size_t middle = (low + high) / 2;
+        (serialLength(middle) <= fitMax ? high : low) = middle;
+    }
+    const Bytes head = headWithZeros(high);
+    Bytes blocks;
+    ASSERT_TRUE(GzipBlocks(head.data(), head.size(), GzipBlockCount(HEAD_SIZE), blocks));
+    ASSERT_GT(blocks.size(), fitMax);
+
+    Bytes file = plain;
+    std::copy(head.begin(), head.end(), file.begin());
+    WriteBytes(path, file);
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    EXPECT_LE(Le32At(ReadBytes(path), HEAD_LENGTH_OFFSET), static_cast<uint32_t>(SEALED_HEAD_MAX));
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), file);
+    // One byte more of noise and no form fits: refused, unchanged, as always.
+    const Bytes tooLong = headWithZeros(high - 1);
+    std::copy(tooLong.begin(), tooLong.end(), file.begin());
+    WriteBytes(path, file);
+    EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), file);
+    ExpectNoTemporaryFiles(path);
 }
 
 TEST_F(HeadTest, FileShorterThanOneHeadIsNeverHeadEncrypted) {

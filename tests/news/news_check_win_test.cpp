@@ -13,6 +13,7 @@
 #include "fw/registry_key.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
+#include "platform/text_codec.h"
 #include "tests/news/loopback.h"
 
 namespace {
@@ -32,9 +33,12 @@ public:
     const CNewsPopup& Popup() const { return m_newsPopup; }
 };
 
+// As the server writes it: in code page 936.
 std::string Notice(const std::string& id, const std::string& title) {
-    return "id= " + id + " \r\ntitle= " + title + " \r\ndescription= 本次更新修复了若干问题。\r\n欢迎下载。 \r\nhref= " +
-           "http://127.0.0.1/news/" + id + ".html \r\n";
+    return platform::Utf8ToCp936("id= " + id + " \r\ntitle= " + title +
+                                 " \r\ndescription= 本次更新修复了若干问题。\r\n欢迎下载。 \r\nhref= " +
+                                 "http://127.0.0.1/news/" + id + ".html \r\n")
+        .value();
 }
 
 // The value as the system's own tool reports it, or "" when there is none.

@@ -1,4 +1,4 @@
-#include "crypto/aes_ni.h"
+#include "crypto/chunk_cipher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,21 @@ namespace {
 const int CHUNK = 179200;
 const uint8_t KEY[33] = "5f4dCC3B5aA765D61D8327deb882cf99";
 
-// The instruction paths this processor can run; the table path is the reference for each.
+// Every row of the table past the tables that this processor can run; the table-driven row
+// is the reference for each.
 std::vector<AesImplementation> FastPaths() {
     std::vector<AesImplementation> paths;
-    for (AesImplementation path : {AES_NI, AES_VAES})
-        if (path <= AesBestSupported()) paths.push_back(path);
+    for (int i = AES_TABLE + 1; i < ChunkImplementationCount(); ++i) {
+        const auto path = static_cast<AesImplementation>(i);
+        if (ChunkImplementationAt(path).supported()) paths.push_back(path);
+    }
     return paths;
 }
 
 // Restores the cap, so no test leaves a slower path on for the next.
 class ChunkCipherTest : public ::testing::Test {
 protected:
-    void TearDown() override { LimitAesImplementation(AES_VAES); }
+    void TearDown() override { LimitAesImplementation(static_cast<AesImplementation>(ChunkImplementationCount() - 1)); }
 
     static CChunkCipher Keyed(AesImplementation wanted, int direction, int chunk, int keyCode = CIPHER_KEY_256) {
         LimitAesImplementation(wanted);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "crypto/aes_ni.h"
+#include "crypto/chunk_cipher.h"
 #include "crypto/file_cipher.h"
 #include "tests/support/test_files.h"
 
