@@ -241,16 +241,8 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     }
     EXPECT_TRUE(m_run.view.Lines(LIST_FAIL).empty());
     ExpectNoLeftovers(folder, 2);
-    const std::string programFiles = program + "\\*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(platform::ToWide(programFiles).c_str(), &found);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search);
-    int names = 0;
-    do {
-        ++names;  // only "." and ".." may be there
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    EXPECT_EQ(2, names) << "left in the program folder";
+    // The private folder keeps its lock and nothing else.
+    EXPECT_EQ(std::vector<std::string>{LOCK_NAME}, NamesIn(program)) << "left in the private folder";
 }
 
 }  // namespace
@@ -296,7 +288,7 @@ TEST_F(WinSemantics, EveryNameAndDepthThroughTheFolderBatch) {
         }
         tree.ExpectUnchanged();
     }
-    EXPECT_TRUE(m_program.Names().empty());
+    EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty());
 }
 
 // The Linux tool sealed the fixture with "linux-pass" (its text: "Linux 的文件 😀 " 300 times).
