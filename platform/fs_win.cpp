@@ -203,19 +203,47 @@ EntryInfo InspectEntry(const std::string& path) {
     return entry;
 }
 
+namespace {
+
+// The long-path prefix is the file calls' business, not the path's.
+std::string WithoutLongPrefix(std::string path) {
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + path.substr(8);
+    if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+    return path;
+}
+
+// The path of what an open handle names, links followed; the call came with Vista.
+std::string FinalPath(const std::string& path) {
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto call = reinterpret_cast<FinalPathCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (call == nullptr) return std::string();
+    const HANDLE handle = CreateFileW(FileSystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::string();
+    std::vector<wchar_t> final(MAX_PATH);
+    DWORD length = call(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length = call(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size()) return std::string();
+    return WithoutLongPrefix(FromWide(std::wstring(final.data(), length)));
+}
+
+}  // namespace
+
 std::string ResolvedPath(const std::string& path) {
+    const std::string final = FinalPath(path);
+    if (!final.empty()) return final;
     const std::wstring wide = FileSystemPath(path);
     const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return std::string();
     std::vector<wchar_t> full(needed);
     const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
     if (length == 0 || length >= needed) return std::string();
-    std::string resolved = FromWide(std::wstring(full.data(), length));
-    // The long-path prefix is the file calls' business, not the path's.
-    if (resolved.compare(0, 8, "\\\\?\\UNC\\") == 0)
-        resolved = "\\\\" + resolved.substr(8);
-    else if (resolved.compare(0, 4, "\\\\?\\") == 0)
-        resolved = resolved.substr(4);
+    const std::string resolved = WithoutLongPrefix(FromWide(std::wstring(full.data(), length)));
     return GetFileAttributesW(FileSystemPath(resolved).c_str()) != NO_ATTRIBUTES ? resolved : std::string();
 }
 
