@@ -21,7 +21,8 @@ const int MAGIC_OFFSET = 21;
 const int PAD_TENS_OFFSET = 19;
 const int PAD_UNITS_OFFSET = 20;
 const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
-const char TEMP_SUFFIX[] = ".enc";
+// The kind of the engine's own names (platform::NewOwnName), beside the file it seals.
+const char TEMP_KIND[] = "tmp";
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
 
@@ -55,37 +56,56 @@ bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
     return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
 }
 
-// The file beside the source that becomes it; removed unless it took the source's place.
+std::string FolderOf(const std::string& path) {
+    const size_t separator = platform::LastSeparator(path);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The file beside the source that becomes it, under a name of the program's own, made
+// exclusively and owner-only; removed unless it took the source's place.
 class TemporaryFile {
 public:
-    TemporaryFile(std::string path, platform::Durability durability)
-        : m_path(std::move(path)), m_durability(durability) {}
+    explicit TemporaryFile(platform::Durability durability) : m_durability(durability) {}
     ~TemporaryFile() {
         m_file.Close();
-        if (m_bCreated && !m_bKept) platform::RemoveFile(m_path);
+        if (!m_path.empty() && !m_bKept) platform::RemoveFile(m_path);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Create() { return m_bCreated = m_file.Open(m_path, platform::OpenMode::Create); }
+    bool Create(const std::string& source) { return m_file.CreateOwn(FolderOf(source), TEMP_KIND, m_path); }
     platform::File& File() { return m_file; }
-    // Data on the disk when it must be, and the handle closed, so the file can replace the source.
-    bool Finish() { return (m_durability == platform::Durability::Cached || m_file.Flush()) && m_file.Close(); }
+    // The source's metadata, its data on the disk when it must be, and the handle closed,
+    // so the file can replace the source.
+    bool Finish(platform::File& source) {
+        return m_file.TakeMetadataOf(source) &&
+               (m_durability == platform::Durability::Cached || m_file.Flush()) && m_file.Close();
+    }
     bool ReplaceSource(const std::string& source) {
         return m_bKept = platform::RenameOver(m_path, source, m_durability);
     }
 
 private:
-    std::string m_path;
     platform::Durability m_durability;
+    std::string m_path;
     platform::File m_file;
-    bool m_bCreated = false;
     bool m_bKept = false;
 };
+
+// The finished file takes the source's place, unless the source was written to or
+// replaced meanwhile: then it keeps what was written and stays as it is now.
+int Replace(platform::File& source, const platform::FileIdentity& read, TemporaryFile& temp,
+            const std::string& path) {
+    if (!source.Identity().Unchanged(read) || !platform::IdentityOf(path).Unchanged(read)) return FC_SOURCE_CHANGED;
+    source.Close();
+    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+}
 
 }  // namespace
 
 CFileCipher::CFileCipher() : m_nChunkSize(DEFAULT_CHUNK_SIZE) {}
+
+bool CFileCipher::IsTemporaryName(const std::string& name) { return platform::IsOwnName(name, TEMP_KIND); }
 
 CFileCipher::~CFileCipher() = default;
 
@@ -133,9 +153,11 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
                              const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
     platform::File source;
-    if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
-    const int64_t length = source.Size();
-    if (length < 0) return FC_SOURCE_ERROR;
+    // Held against writers for the whole seal where the system allows it.
+    if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
+    const platform::FileIdentity read = source.Identity();
+    const int64_t length = read.length;
+    if (!read.valid) return FC_SOURCE_ERROR;
 
     const int probe = ProbeHeader(source, length, signature);
     if (probe == FC_SOURCE_ERROR) return FC_SOURCE_ERROR;
@@ -154,15 +176,14 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     header[PAD_UNITS_OFFSET] = static_cast<uint8_t>(pad % 10);
     std::memcpy(header + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC);
 
-    TemporaryFile temp(path + TEMP_SUFFIX, m_durability);
-    if (!temp.Create()) return FC_DEST_ERROR;
+    TemporaryFile temp(m_durability);
+    if (!temp.Create(path)) return FC_DEST_ERROR;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
     const int sealed = SealBody(source, length, temp.File(), password);
     if (sealed != FC_OK) return sealed;
     if (!trailer.empty() && !temp.File().Write(trailer.data(), trailer.size())) return FC_WRITE_ERROR;
-    if (!temp.Finish()) return FC_WRITE_ERROR;
-    source.Close();
-    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+    if (!temp.Finish(source)) return FC_WRITE_ERROR;
+    return Replace(source, read, temp, path);
 }
 
 int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
@@ -192,9 +213,10 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
                              const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
     platform::File source;
-    if (!source.Open(path, platform::OpenMode::Read)) return FC_SOURCE_ERROR;
-    const int64_t fileLength = source.Size();
-    if (fileLength < 0) return FC_SOURCE_ERROR;
+    if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
+    const platform::FileIdentity read = source.Identity();
+    const int64_t fileLength = read.length;
+    if (!read.valid) return FC_SOURCE_ERROR;
     if (bodyEnd > fileLength) return FC_MALFORMED;
     const int64_t length = bodyEnd < 0 ? fileLength : bodyEnd;
 
@@ -208,13 +230,12 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    TemporaryFile temp(path + TEMP_SUFFIX, m_durability);
-    if (!temp.Create()) return FC_DEST_ERROR;
+    TemporaryFile temp(m_durability);
+    if (!temp.Create(path)) return FC_DEST_ERROR;
     const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
     if (unsealed != FC_OK) return unsealed;
-    if (!temp.Finish()) return FC_WRITE_ERROR;
-    source.Close();
-    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+    if (!temp.Finish(source)) return FC_WRITE_ERROR;
+    return Replace(source, read, temp, path);
 }
 
 int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,

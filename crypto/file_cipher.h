@@ -1,6 +1,7 @@
 #pragma once
 // The whole-file container: a 25-byte header, then AES-256-CBC chunks that each
-// restart at the zero vector. Seals and unseals a file in place through path + ".enc".
+// restart at the zero vector. Seals and unseals a file in place through a temporary file
+// beside it, under a name of the program's own (IsTemporaryName).
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,8 @@ enum {
     FC_AMBIGUOUS_LENGTH = 10,    // see EncryptFile
     FC_MALFORMED = 11,           // a header or body the encryptor never writes
     FC_WRITE_ERROR = 12,         // the temporary file could not be fully written or flushed
-    FC_REPLACE_ERROR = 13        // the finished file could not take the source's name
+    FC_REPLACE_ERROR = 13,       // the finished file could not take the source's name
+    FC_SOURCE_CHANGED = 14       // the source was written to, or replaced, while it was processed
 };
 
 const int SIGNATURE_LENGTH = 19;
@@ -57,6 +59,8 @@ public:
     std::string ReadSignature(const std::string& path);
     std::string PasswordTag(const std::string& password);
     int CheckMemory() const;
+    // Whether a name is one the engine gives its temporary files: a leftover of a killed job.
+    static bool IsTemporaryName(const std::string& name);
 
 private:
     // The two digits of the pad length in a container's header.

@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.view.ListCount(LIST_SUCCESS) + run.view.ListCount(LIST_FAIL) != 1) FuzzFailure("not exactly one result line");
     if (std::filesystem::file_size(large.path) != static_cast<uintmax_t>(LARGE_FILE_SIZE))
         FuzzFailure("the file changed its length");
-    if (!std::filesystem::is_empty(large.folder)) FuzzFailure("a temporary file stayed in the program folder");
+    for (const auto& entry : std::filesystem::directory_iterator(large.folder))
+        if (entry.path().filename() != LOCK_NAME) FuzzFailure("a temporary file stayed in the private folder");
     return 0;
 }

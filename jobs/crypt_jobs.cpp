@@ -7,12 +7,13 @@
 #include "platform/system.h"
 
 CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
-    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view), m_strProgramFolder(platform::ProgramFolder()) {}
+    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view) {}
 
 CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
+    m_sweptFolders.clear();
     m_nSuccessCount = 0;
     m_view.ClearList(LIST_SUCCESS);
     m_view.ClearList(LIST_FAIL);
@@ -21,6 +22,8 @@ void CCryptJobs::BeginBatch() {
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
         if (m_bBatchStopped) return;
+        // A walk meets a killed job's leftovers itself; beside a picked file they are looked for.
+        RemoveLeftoversBeside(platform::ResolvedPath(path));
         if (mode == WALK_ENCRYPT)
             EncryptOneFile(path, password);
         else
@@ -58,7 +61,11 @@ const std::string& CCryptJobs::PasswordOrDefault(const std::string& password) co
     return password.empty() ? m_strDefaultPassword : password;
 }
 
-std::string CCryptJobs::TempPath(const char* name) const { return platform::JoinPath(m_strProgramFolder, name); }
+const std::string& CCryptJobs::PrivateFolder() {
+    // Found when a job first needs it; made, and checked, when the lock is taken.
+    if (m_strPrivateFolder.empty()) m_strPrivateFolder = platform::DefaultPrivateFolder();
+    return m_strPrivateFolder;
+}
 
 std::string CCryptJobs::PasswordTag(const std::string& password) {
     CJobCipher cipher;

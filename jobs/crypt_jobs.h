@@ -1,14 +1,18 @@
 #pragma once
 // The file jobs, batches, result lists and saved logs: the portable base of the main window.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "crypto/file_cipher.h"
 #include "jobs/head_layout.h"
+#include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_view.h"
 #include "platform/fs.h"
+
+class CKeptTimes;
 
 const int64_t LARGE_FILE_SIZE = 30485760;
 const int TAG_LENGTH = 32;
@@ -32,6 +36,7 @@ public:
     CCryptJobs(IJobView& view, std::string defaultPassword);
     virtual ~CCryptJobs();
 
+    // crypt_jobs.cpp: batches, the private folder, the password tag.
     // A batch: empties both lists, runs the jobs, sets the closing text unless it stopped.
     void BeginBatch();
     void RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
@@ -39,16 +44,26 @@ public:
     void RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     void EndBatch(WalkMode mode);
     bool BatchStopped() const { return m_bBatchStopped; }
+    static std::string PasswordTag(const std::string& password);
+    // Where the jobs keep their head copies, journals and lock: the user's private folder
+    // (platform::DefaultPrivateFolder) unless a test gives another.
+    void SetPrivateFolder(const std::string& folder) { m_strPrivateFolder = folder; }
+    const std::string& PrivateFolder();
 
+    // file_job.cpp: one file.
     void EncryptOneFile(const std::string& path, const std::string& password);
     void DecryptOneFile(const std::string& path, const std::string& password);
     bool IsEncryptedFile(const std::string& path);
     int GetSizeClass(const std::string& path);
 
+    // head_crypt.cpp: large files, and what interrupted head jobs left.
     bool HeadEncrypt(const std::string& path, const std::string& password);
     bool HeadDecrypt(const std::string& path, const std::string& password);
-    std::string UnsealTempPath(const std::string& path) const;
+    // Puts back the heads interrupted jobs were writing and removes their copies; false when
+    // the lock cannot be had or a journal stays pending (each told once, as a failure line).
+    bool CompletePendingJournal();
 
+    // seal_steps.cpp: small files, and the sealing steps the head jobs share.
     int SealFile(const std::string& path, const std::string& password, bool isTemporary);
     // bodyEnd: unseal only the file's first bodyEnd bytes (the container without its tag); -1 all.
     int UnsealFile(const std::string& path, const std::string& password, int64_t bodyEnd = -1);
@@ -58,27 +73,17 @@ public:
     void RestoreFileTimes(const std::string& path, const platform::FileTimes& times);
     static std::string SealResultText(int code, bool afterDecryption);
 
+    // folder_walk.cpp
     void WalkFolder(const std::string& folder, WalkMode mode, const std::string& password);
 
+    // result_lists.cpp
     void AddSuccessLine(const std::string& line);
     void AddFailureLine(const std::string& line);
     void UpdateListExtent(ListId list, const std::string& line);
-
     // Writes N + "_Suc" and N + "_Fail": each list's lines, each followed by CR LF.
     SaveLogResult SaveLogs(const std::string& name);
     // The message to show for a failed save; empty for SAVE_LOG_OK.
     static std::string SaveLogMessage(SaveLogResult result);
-
-    static std::string PasswordTag(const std::string& password);
-
-    // Where the head jobs keep their temporary files and journal; the program's folder by default.
-    void SetProgramFolder(const std::string& folder) {
-        m_strProgramFolder = folder;
-        m_bHeadCopiesMayRemain = true;
-    }
-    const std::string& ProgramFolder() const { return m_strProgramFolder; }
-    // Puts back a head that an interrupted job was writing; false when a journal stays pending.
-    bool CompletePendingJournal();
 
     int m_nSuccessCount = 0;
     std::string m_strDefaultPassword;
@@ -90,28 +95,46 @@ protected:
     bool m_bBatchStopped = false;
 
 private:
+    // crypt_jobs.cpp
     const std::string& PasswordOrDefault(const std::string& password) const;
-    std::string TempPath(const char* name) const;
     void StopBatch(const std::string& path, unsigned errorCode);
-    void DecryptHeadForm(const std::string& path, const std::string& password, const platform::FileTimes& times);
-    void DecryptContainer(const std::string& path, const std::string& password, const std::string& signature,
-                          const std::string& tag, const platform::FileTimes& times);
 
-    // The steps of SealFile, UnsealFile, HeadEncrypt and HeadDecrypt without saving and
-    // restoring the file's times: a file job saves them once, before its probes read the
-    // file, and puts them back itself; the head steps keep them in the journal. The password
-    // is the one to use, default in place.
-    int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly);
-    // signature: what ReadSignature gave for the file.
-    int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
+    // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
+    // file it works on (a link named directly leads to it).
+    bool RefusedKind(const std::string& path, const std::string& target);
+    void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
+    void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
+    void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
+                         const CKeptTimes& times);
+    void DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
+                          const std::string& signature, const std::string& tag, const CKeptTimes& times);
+
+    // head_crypt.cpp: the steps of HeadEncrypt and HeadDecrypt without the file's times,
+    // which their caller keeps; the head write keeps them in the journal.
     bool HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
                           const platform::FileTimes& times);
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                   const platform::FileTimes& times);
+                   const platform::FileIdentity& read, const platform::FileTimes& times);
+    void TellKeptJournal(const std::string& journalPath, const std::string& filePath);
+    void RemoveOwnLeftover(const std::string& path);
+    // The engine's leftovers beside a file named directly, once per folder and batch.
+    void RemoveLeftoversBeside(const std::string& target);
+    // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
+    bool MayRewrite(const std::string& path, const std::string& target);
 
-    std::string m_strProgramFolder;
+    // seal_steps.cpp: SealFile and UnsealFile without the file's times. The password is
+    // the one to use, default in place.
+    int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly);
+    // signature: what ReadSignature gave for the file.
+    int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
+
+    std::string m_strPrivateFolder;
+    CJobLock m_lock;
+    std::set<std::string> m_toldJournals;
+    // Files whose journal is kept: their head may be torn, so no job rewrites them.
+    std::set<std::string> m_keptJournalFiles;
+    bool m_bJournalsUnknown = false;
+    std::set<std::string> m_sweptFolders;  // the private folder could not be looked through
     unsigned m_nSizeErrorCode = 0;
-    // Only an earlier run or a head job can leave head copies behind; the next job looks for them.
-    bool m_bHeadCopiesMayRemain = true;
 };

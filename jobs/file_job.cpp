@@ -2,6 +2,7 @@
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
+#include "jobs/kept_times.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
@@ -48,7 +49,34 @@ int64_t LengthEndingInTag(const std::string& path, const std::string& tag) {
     return length >= TAG_LENGTH && StoredTagMatches(file, length - TAG_LENGTH, tag) ? length : -1;
 }
 
+// The file a job works on: what a link named directly leads to, as an absolute path.
+std::string TargetOf(const std::string& path) {
+    const std::string resolved = platform::ResolvedPath(path);
+    return resolved.empty() ? path : resolved;
+}
+
 }  // namespace
+
+bool CCryptJobs::RefusedKind(const std::string& path, const std::string& target) {
+    const platform::EntryInfo entry = platform::InspectEntry(target);
+    const char* refusal = nullptr;
+    if (entry.kind == platform::EntryKind::Link)
+        refusal = SUFFIX_LINK;
+    else if (entry.kind == platform::EntryKind::Other)
+        refusal = SUFFIX_NOT_REGULAR;
+    else if (entry.kind == platform::EntryKind::Regular && entry.links > 1)
+        // A rewrite would give the new content to this name alone.
+        refusal = SUFFIX_HARD_LINKED;
+    if (refusal != nullptr) AddFailureLine(path + refusal);
+    return refusal != nullptr;
+}
+
+bool CCryptJobs::MayRewrite(const std::string& path, const std::string& target) {
+    if (CompletePendingJournal()) return true;
+    if (!m_bJournalsUnknown && m_keptJournalFiles.count(target) == 0) return true;
+    AddFailureLine(path + SUFFIX_WAITS_FOR_JOURNAL);
+    return false;
+}
 
 bool CCryptJobs::IsEncryptedFile(const std::string& path) {
     CJobCipher cipher;
@@ -72,15 +100,25 @@ int CCryptJobs::GetSizeClass(const std::string& path) {
 }
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
-    const std::string& password = PasswordOrDefault(givenPassword);
-    CompletePendingJournal();
+    const std::string target = TargetOf(path);
+    if (RefusedKind(path, target)) return;
+    CLockHold lock(m_lock, PrivateFolder());
+    if (!lock.IsHeld()) {
+        AddFailureLine(path + SUFFIX_NOT_LOCKED);
+        return;
+    }
+    if (!MayRewrite(path, target)) return;
+    EncryptTarget(path, target, PasswordOrDefault(givenPassword));
+}
+
+void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
     // Taken before the probes read the file, which may move its last access.
-    const platform::FileTimes times = SaveFileTimes(path);
-    if (IsEncryptedFile(path)) {
+    const CKeptTimes times(target);
+    if (IsEncryptedFile(target)) {
         AddFailureLine(path + SUFFIX_ALREADY_ENCRYPTED);
         return;
     }
-    const int sizeClass = GetSizeClass(path);
+    const int sizeClass = GetSizeClass(target);
     if (sizeClass == SIZE_UNREADABLE) {
         StopBatch(path, m_nSizeErrorCode);
         return;
@@ -90,15 +128,15 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
         return;
     }
     // A read-only file is encrypted (the step clears the bit); one that is held open is not.
-    const bool readOnly = platform::IsReadOnly(path);
-    if (!readOnly && !OpensForUpdate(path)) {
+    const bool readOnly = platform::IsReadOnly(target);
+    if (!readOnly && !OpensForUpdate(target)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(path, password, readOnly, times)
-                                                   : SealSteps(path, password, false, readOnly) == FC_OK;
+    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, password, readOnly, times.Times())
+                                                   : SealSteps(target, password, false, readOnly) == FC_OK;
     // A seal gets the times back whatever its code; a failed head job has written nothing.
-    if (encrypted || sizeClass == SIZE_SMALL) RestoreFileTimes(path, times);
+    if (encrypted || sizeClass == SIZE_SMALL) times.Restore();
     if (!encrypted) {
         AddFailureLine(path + SUFFIX_ENCRYPT_FAILED);
         return;
@@ -107,56 +145,66 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
 }
 
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
-    const std::string& password = PasswordOrDefault(givenPassword);
-    CompletePendingJournal();
-    const platform::FileTimes times = SaveFileTimes(path);
+    const std::string target = TargetOf(path);
+    if (RefusedKind(path, target)) return;
+    CLockHold lock(m_lock, PrivateFolder());
+    if (!lock.IsHeld()) {
+        AddFailureLine(path + SUFFIX_NOT_LOCKED);
+        return;
+    }
+    if (!MayRewrite(path, target)) return;
+    DecryptTarget(path, target, PasswordOrDefault(givenPassword));
+}
+
+void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {
+    const CKeptTimes times(target);
     CJobCipher cipher;
-    const std::string signature = cipher.ReadSignature(path);
+    const std::string signature = cipher.ReadSignature(target);
     if (signature.empty()) {
         AddSuccessLine(path + SUFFIX_NOT_ENCRYPTED);
         return;
     }
-    const int64_t length = platform::FileLength(path);
+    const int64_t length = platform::FileLength(target);
     const std::string tag = PasswordTag(password);
     // A long file without the marker is a whole-file container, judged by its last bytes.
-    const HeadCheck head = length >= LARGE_FILE_SIZE ? CheckHead(path, tag) : NO_HEAD_MARKER;
+    const HeadCheck head = length >= LARGE_FILE_SIZE ? CheckHead(target, tag) : NO_HEAD_MARKER;
     if (head == NO_HEAD_MARKER)
-        DecryptContainer(path, password, signature, tag, times);
+        DecryptContainer(path, target, password, signature, tag, times);
     else if (head == HEAD_TAG_DIFFERS)
         AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
     else
-        DecryptHeadForm(path, password, times);
+        DecryptHeadForm(path, target, password, times);
 }
 
-void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& password,
-                                 const platform::FileTimes& times) {
-    if (!CanWriteInPlace(path)) {
+void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
+                                 const CKeptTimes& times) {
+    if (!CanWriteInPlace(target)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    if (!HeadDecryptSteps(path, password, times)) {
+    if (!HeadDecryptSteps(target, password, times.Times())) {
         AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
         return;
     }
-    RestoreFileTimes(path, times);
+    times.Restore();
     AddSuccessLine(path + SUFFIX_DECRYPTED);
 }
 
-void CCryptJobs::DecryptContainer(const std::string& path, const std::string& password, const std::string& signature,
-                                  const std::string& tag, const platform::FileTimes& times) {
-    const int64_t length = LengthEndingInTag(path, tag);
+void CCryptJobs::DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
+                                  const std::string& signature, const std::string& tag, const CKeptTimes& times) {
+    const int64_t length = LengthEndingInTag(target, tag);
     if (length < 0) {
         AddFailureLine(path + SUFFIX_CONTAINER_WRONG_PASSWORD);
         return;
     }
-    if (!CanWriteInPlace(path)) {
+    if (!CanWriteInPlace(target)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
-    const int code = UnsealSteps(path, password, signature, length - TAG_LENGTH);
+    const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH);
     // The times come back whatever the code, as after a direct unseal.
-    RestoreFileTimes(path, times);
+    times.Restore();
     if (code != FC_OK) {
         AddFailureLine(path + SUFFIX_RESULT_TEXT + SealResultText(code, true));
         return;

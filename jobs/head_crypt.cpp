@@ -4,9 +4,11 @@
 #include "gz/gzip_blocks.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
+#include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
 #include "jobs/temp_files.h"
+#include "platform/dir_search.h"
 #include "platform/file.h"
 
 namespace {
@@ -16,18 +18,24 @@ using Buffer = std::vector<uint8_t>;
 // The longest gzip file whose sealed form fits: a header, then the content padded to whole blocks.
 const size_t GZIP_HEAD_MAX = static_cast<size_t>((SEALED_HEAD_MAX - CONTAINER_HEADER_SIZE) / 16 * 16 - 1);
 
-// The first HEAD_SIZE bytes of a file that has at least that many; a head write never lengthens a file.
-bool ReadHead(const std::string& path, Buffer& head) {
+// The first HEAD_SIZE bytes of a file that has at least that many, and which file it was;
+// a head write never lengthens a file.
+bool ReadHead(const std::string& path, Buffer& head, platform::FileIdentity& read) {
     platform::File file;
-    return file.Open(path, platform::OpenMode::Read) && file.Size() >= HEAD_SIZE &&
-           file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
+    if (!file.Open(path, platform::OpenMode::Read)) return false;
+    read = file.Identity();
+    return read.valid && read.length >= HEAD_SIZE && file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
 }
 
-bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t n) {
+// A new file of the program's own in folder, holding bytes; its path, or empty.
+std::string WriteOwnFile(const std::string& folder, const uint8_t* bytes, size_t n) {
     platform::File file;
-    if (!file.Open(path, platform::OpenMode::Create)) return false;
+    std::string path;
+    if (!file.CreateOwn(folder, HEAD_COPY_KIND, path)) return std::string();
     const bool written = file.Write(bytes, n);
-    return file.Close() && written;
+    if (file.Close() && written) return path;
+    platform::RemoveFile(path);
+    return std::string();
 }
 
 // The head compressed on every core, or serially where only that form fits.
@@ -84,27 +92,30 @@ void CompleteEncryptedHead(Buffer& head, uint32_t sealedLength, const std::strin
 
 }  // namespace
 
-std::string CCryptJobs::UnsealTempPath(const std::string& path) const {
-    const size_t separator = platform::LastSeparator(path);
-    if (separator == std::string::npos) return std::string();
-    return path.substr(0, separator + 1) + TEMP_UNSEALED_NAME;
-}
-
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
-    const platform::FileTimes times = SaveFileTimes(path);
-    if (!HeadEncryptSteps(path, PasswordOrDefault(givenPassword), platform::IsReadOnly(path), times)) return false;
-    RestoreFileTimes(path, times);
+    const CKeptTimes times(path);
+    if (!HeadEncryptSteps(path, PasswordOrDefault(givenPassword), platform::IsReadOnly(path), times.Times()))
+        return false;
+    times.Restore();
     return true;
 }
 
 bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
                                   const platform::FileTimes& times) {
-    m_bHeadCopiesMayRemain = true;
+    // Head copies and journals of two processes never meet: the second waits.
+    CLockHold lock(m_lock, PrivateFolder());
+    if (!lock.IsHeld()) return false;
     Buffer original(HEAD_SIZE + 2, 0);
-    if (!ReadHead(path, original)) return false;
+    platform::FileIdentity read;
+    if (!ReadHead(path, original, read)) return false;
 
     CTempFiles temps;
-    const std::string gzPath = temps.Add(TempPath(TEMP_GZIP_NAME));
+    // Made empty here, exclusively; the gzip writer fills it.
+    const std::string gzPath = temps.Add(WriteOwnFile(PrivateFolder(), nullptr, 0));
+    if (gzPath.empty()) {
+        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        return false;
+    }
     if (!CompressHead(m_view, gzPath, original)) return false;
     if (SealFile(gzPath, password, true) != FC_OK) return false;
     Buffer head(HEAD_SIZE, 0);
@@ -114,70 +125,111 @@ bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& pa
     RemoveIfExists(gzPath);
 
     CReadOnlyLift readOnly(path, wasReadOnly);
-    if (!WriteHead(path, head.data(), original.data(), times)) return false;
+    if (!readOnly.Lifted() || !WriteHead(path, head.data(), original.data(), read, times)) return false;
     readOnly.KeepCleared();
     return true;
 }
 
 bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPassword) {
-    const platform::FileTimes times = SaveFileTimes(path);
-    if (!HeadDecryptSteps(path, PasswordOrDefault(givenPassword), times)) return false;
-    RestoreFileTimes(path, times);
+    const CKeptTimes times(path);
+    if (!HeadDecryptSteps(path, PasswordOrDefault(givenPassword), times.Times())) return false;
+    times.Restore();
     return true;
 }
 
 bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& password,
                                   const platform::FileTimes& times) {
-    m_bHeadCopiesMayRemain = true;
+    CLockHold lock(m_lock, PrivateFolder());
+    if (!lock.IsHeld()) return false;
     Buffer original(HEAD_SIZE + 2, 0);
-    if (!ReadHead(path, original)) return false;
+    platform::FileIdentity read;
+    if (!ReadHead(path, original, read)) return false;
     const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
     if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return false;
 
     CTempFiles temps;
-    const std::string sealedPath = temps.Add(TempPath(TEMP_UNGZIP_NAME));
-    if (!WriteWholeFile(sealedPath, original.data(), sealedLength)) {
+    const std::string sealedPath = temps.Add(WriteOwnFile(PrivateFolder(), original.data(), sealedLength));
+    if (sealedPath.empty()) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
-    const std::string gzPath = temps.Add(UnsealTempPath(sealedPath));
+    const std::string gzPath = temps.Add(platform::JoinPath(PrivateFolder(), platform::NewOwnName(HEAD_COPY_KIND)));
     if (UnsealCopy(sealedPath, gzPath, password) != FC_OK) return false;
     Buffer content;
     if (!DecompressHead(m_view, gzPath, content)) return false;
 
-    return WriteHead(path, content.data(), original.data(), times);
+    return WriteHead(path, content.data(), original.data(), read, times);
 }
 
 // Overwrites the head in place under a journal, so an interruption at any instant leaves
 // either the old head or, once the journal is gone, the new one.
 bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                           const platform::FileTimes& times) {
-    CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
-    // A pending journal is the only way back for some file: never overwrite it.
-    if (!journal.CompletePending()) return false;
+                           const platform::FileIdentity& read, const platform::FileTimes& times) {
     // The journal comes only once the file is held: a journal for a file that will not open
-    // could never be applied, and would stop every later head job.
+    // could never be applied.
     platform::File file;
     if (!file.Open(path, platform::OpenMode::Update)) return false;
-    if (!journal.Write(path, original, HEAD_SIZE, times)) {
+    // Written to or replaced since its head was read: it keeps what it holds now.
+    if (!file.Identity().Unchanged(read) || !platform::IdentityOf(path).SameFile(read)) return false;
+    const std::string resolved = platform::ResolvedPath(path);
+    CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
+    if (!journal.Write(resolved.empty() ? path : resolved, read, original, head, HEAD_SIZE, times)) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
     bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
     written = file.Close() && written;
     if (written && journal.Remove()) return true;
-    journal.CompletePending();
+    std::string journalFile;
+    if (journal.CompletePending(journalFile) == CHeadJournal::JOURNAL_KEPT) TellKeptJournal(journal.Path(), journalFile);
     return false;
 }
 
 bool CCryptJobs::CompletePendingJournal() {
-    CHeadJournal journal(TempPath(HEAD_JOURNAL_NAME));
-    const bool pending = journal.Exists();
-    if (pending && !journal.CompletePending()) return false;
-    if (!pending && !m_bHeadCopiesMayRemain) return true;
-    // What an interrupted head job left holds copies of a head; nothing needs it now.
-    CTempFiles leftovers;
-    for (const char* name : {TEMP_GZIP_NAME, TEMP_UNGZIP_NAME, TEMP_UNSEALED_NAME}) leftovers.Add(TempPath(name));
-    m_bHeadCopiesMayRemain = false;
-    return true;
+    CLockHold lock(m_lock, PrivateFolder());
+    if (!lock.IsHeld()) return false;
+    m_keptJournalFiles.clear();
+    platform::DirectorySearch search;
+    const bool listed = search.Start(PrivateFolder());
+    m_bJournalsUnknown = search.ListFailed();
+    if (!listed) return !m_bJournalsUnknown;
+    bool clean = true;
+    while (search.Next()) {
+        const std::string& name = search.Name();
+        if (platform::IsOwnName(name, JOURNAL_KIND)) {
+            CHeadJournal journal(search.Path());
+            std::string journalFile;
+            if (journal.CompletePending(journalFile) == CHeadJournal::JOURNAL_DONE) continue;
+            clean = false;
+            TellKeptJournal(journal.Path(), journalFile);
+        } else if (platform::IsOwnName(name, HEAD_COPY_KIND) || CFileCipher::IsTemporaryName(name)) {
+            // What an interrupted head job left holds copies of a head; nothing needs it now.
+            RemoveOwnLeftover(search.Path());
+        }
+    }
+    return clean;
+}
+
+void CCryptJobs::TellKeptJournal(const std::string& journalPath, const std::string& filePath) {
+    // A file whose head may be torn waits for its journal: no job rewrites it meanwhile.
+    if (!filePath.empty()) m_keptJournalFiles.insert(filePath);
+    if (!m_toldJournals.insert(journalPath).second) return;
+    AddFailureLine((filePath.empty() ? journalPath : filePath) + SUFFIX_JOURNAL_KEPT + journalPath);
+}
+
+void CCryptJobs::RemoveOwnLeftover(const std::string& path) {
+    // Known by its name; never a link or anything but a regular file in its place.
+    if (platform::InspectEntry(path).kind == platform::EntryKind::Regular) platform::RemoveFile(path);
+}
+
+void CCryptJobs::RemoveLeftoversBeside(const std::string& target) {
+    const size_t separator = platform::LastSeparator(target);
+    if (separator == std::string::npos) return;
+    const std::string folder = target.substr(0, separator + 1);
+    if (!m_sweptFolders.insert(folder).second) return;
+    CLockHold lock(m_lock, PrivateFolder());
+    platform::DirectorySearch search;
+    if (!lock.IsHeld() || !search.Start(folder)) return;
+    while (search.Next())
+        if (CFileCipher::IsTemporaryName(search.Name())) RemoveOwnLeftover(search.Path());
 }

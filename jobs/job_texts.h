@@ -15,6 +15,17 @@ const char SUFFIX_HEAD_DECRYPT_FAILED[] = " -- 解密失败!";
 const char SUFFIX_RESULT_TEXT[] = " -- ";
 // The file cannot be written in place (read-only, or held open by another program).
 const char SUFFIX_NOT_WRITABLE[] = " -- 文件只读或被占用，无法写入";
+// What a walk meets that is no file of its own to rewrite; it is left as it is.
+const char SUFFIX_LINK[] = " -- 是链接，未处理";
+const char SUFFIX_HARD_LINKED[] = " -- 有多个硬链接，未处理";
+const char SUFFIX_NOT_REGULAR[] = " -- 不是普通文件，未处理";
+const char SUFFIX_FOLDER_UNREADABLE[] = " -- 无法读取目录";
+// A head record an interrupted job left that cannot be put back now; it is kept.
+const char SUFFIX_JOURNAL_KEPT[] = " -- 上次中断的文件头无法恢复，记录保留在 ";
+// A file whose interrupted head may not be put back yet (or the record could not be looked for).
+const char SUFFIX_WAITS_FOR_JOURNAL[] = " -- 文件头记录未恢复，未处理";
+// The lock that keeps two copies of the program apart could not be taken.
+const char SUFFIX_NOT_LOCKED[] = " -- 无法取得工作目录的锁，未处理";
 // The result text of a seal or unseal that succeeded, trailing blanks included.
 const char SEAL_TEXT_ENCRYPTED[] = "加密成功!        ";
 const char SEAL_TEXT_DECRYPTED[] = "解密成功!        ";
@@ -38,9 +49,8 @@ const char MSG_PASSWORD_NO_CODE_PAGE_FORM[] = "密码含有不支持的字符，
 const char PROMPT_PASSWORD[] = "请输入密码：";
 const char PROMPT_PASSWORD_AGAIN[] = "请重输密码：";
 
-// Temporary files of a head job, in the program's folder.
-const char TEMP_GZIP_NAME[] = "gzip.txt.gz";
-const char TEMP_UNGZIP_NAME[] = "ungzip.txt.gz";
-const char TEMP_UNSEALED_NAME[] = "_tmp_decryptpic_file_";
-const char HEAD_JOURNAL_NAME[] = "_head_journal_";
-const char ENGINE_TEMP_SUFFIX[] = ".enc";
+// The kinds of the program's own names (platform::NewOwnName) in the private folder: copies
+// of a head, and the journals of head writes. Beside them lies the lock.
+const char HEAD_COPY_KIND[] = "head";
+const char JOURNAL_KIND[] = "journal";
+const char LOCK_NAME[] = "ostrilan.lock";

@@ -2,6 +2,7 @@
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
+#include "jobs/kept_times.h"
 #include "jobs/read_only_lift.h"
 #include "jobs/temp_files.h"
 #include "platform/fs.h"
@@ -12,16 +13,14 @@ int CCryptJobs::SealFile(const std::string& path, const std::string& givenPasswo
     const bool wasReadOnly = platform::IsReadOnly(path);
     // A temporary file's times matter to nobody.
     if (isTemporary) return SealSteps(path, password, true, wasReadOnly);
-    const platform::FileTimes times = SaveFileTimes(path);
+    const CKeptTimes times(path);
     const int code = SealSteps(path, password, false, wasReadOnly);
-    RestoreFileTimes(path, times);
+    times.Restore();
     return code;
 }
 
 int CCryptJobs::SealSteps(const std::string& path, const std::string& password, bool isTemporary,
                           bool wasReadOnly) {
-    const std::string engineTemp = path + ENGINE_TEMP_SUFFIX;
-    RemoveIfExists(engineTemp);
     CReadOnlyLift readOnly(path, wasReadOnly);
     // The run's signature is fixed by its first seal.
     if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
@@ -33,10 +32,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
-    if (code == FC_OK)
-        readOnly.KeepCleared();
-    else
-        RemoveIfExists(engineTemp);
+    if (code == FC_OK) readOnly.KeepCleared();
     return code;
 }
 
@@ -44,9 +40,9 @@ int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPass
     CJobCipher cipher;
     const std::string signature = cipher.ReadSignature(path);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
-    const platform::FileTimes times = SaveFileTimes(path);
+    const CKeptTimes times(path);
     const int code = UnsealSteps(path, PasswordOrDefault(givenPassword), signature, bodyEnd);
-    RestoreFileTimes(path, times);
+    times.Restore();
     return code;
 }
 
@@ -54,9 +50,7 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
                             int64_t bodyEnd) {
     SetSignatureDigits(signature);
     CJobCipher cipher;
-    const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
-    if (code != FC_OK) RemoveIfExists(path + ENGINE_TEMP_SUFFIX);
-    return code;
+    return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
 }
 
 int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& copyPath,
@@ -73,9 +67,7 @@ int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& cop
     if (!platform::CopyFileOver(sourcePath, copyPath)) return FC_DEST_ERROR;
     SetSignatureDigits(signature);
     cipher.SetDurability(platform::Durability::Cached);
-    const int code = cipher.DecryptFile(copyPath, password, m_signatureDigits);
-    if (code != FC_OK) RemoveIfExists(copyPath + ENGINE_TEMP_SUFFIX);
-    return code;
+    return cipher.DecryptFile(copyPath, password, m_signatureDigits);
 }
 
 void CCryptJobs::SetSignatureDigits(std::string& text) {
@@ -97,6 +89,7 @@ std::string CCryptJobs::SealResultText(int code, bool afterDecryption) {
     case FC_OK:
         return afterDecryption ? SEAL_TEXT_DECRYPTED : SEAL_TEXT_ENCRYPTED;
     case FC_SOURCE_ERROR:
+    case FC_SOURCE_CHANGED:
         return "Source Error      ";
     case FC_DEST_ERROR:
     case FC_REPLACE_ERROR:

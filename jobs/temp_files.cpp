@@ -1,6 +1,5 @@
 #include "jobs/temp_files.h"
 
-#include "jobs/job_texts.h"
 #include "platform/fs.h"
 
 bool RemoveIfExists(const std::string& path) {
@@ -9,12 +8,11 @@ bool RemoveIfExists(const std::string& path) {
 
 CTempFiles::~CTempFiles() {
     for (const std::string& path : m_paths) {
-        RemoveIfExists(path + ENGINE_TEMP_SUFFIX);
         RemoveIfExists(path);
     }
 }
 
 std::string CTempFiles::Add(const std::string& path) {
-    m_paths.push_back(path);
+    if (!path.empty()) m_paths.push_back(path);
     return path;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Temporary files of one job: every one is removed, with the engine's ".enc" beside it,
-// when the job returns, whichever way it returns.
+// Temporary files of one job: every one is removed when the job returns, whichever way it
+// returns. The engine removes its own.
 #include <string>
 #include <vector>
 

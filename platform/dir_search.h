@@ -16,6 +16,9 @@ public:
     // cannot be searched or holds nothing. The search then stands before the
     // first entry:  if (search.Start(folder)) while (search.Next()) { ... }
     bool Start(const std::string& folder);
+    // After a Start that gave false: whether the folder could not be listed (rather than
+    // holding nothing).
+    bool ListFailed() const;
     // Steps onto the next entry; false when there is none left.
     bool Next();
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/fs.h"
 
 namespace platform {
@@ -55,6 +56,7 @@ struct DirectorySearch::Impl {
     std::string folder;
     std::vector<Entry> entries;
     size_t next = 0;        // index of the entry Next steps onto
+    bool listFailed = false;
     const Entry* current = nullptr;
 };
 
@@ -65,13 +67,18 @@ bool DirectorySearch::Start(const std::string& folder) {
     *m_impl = Impl();
     m_impl->folder = folder;
     OpenedFolder dir(folder);
-    if (dir.Get() == nullptr) return false;
+    if (dir.Get() == nullptr || faults::Check(faults::Op::List) != faults::Kind::None) {
+        m_impl->listFailed = true;
+        return false;
+    }
     while (const dirent* found = ::readdir(dir.Get())) m_impl->entries.push_back(Describe(folder, found->d_name));
     // A batch must be the same on every run, so entries go by their name bytes.
     std::sort(m_impl->entries.begin(), m_impl->entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return !m_impl->entries.empty();
 }
+
+bool DirectorySearch::ListFailed() const { return m_impl->listFailed; }
 
 bool DirectorySearch::Next() {
     if (m_impl->next >= m_impl->entries.size()) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/faults.h"
 #include "platform/fs.h"
 #include "platform/wide_win.h"
 
@@ -26,6 +27,7 @@ struct DirectorySearch::Impl {
     std::string name;
     bool pending = false;  // the first entry is found but not yet stepped onto
     bool onEntry = false;
+    bool listFailed = false;
 };
 
 DirectorySearch::DirectorySearch() : m_impl(std::make_unique<Impl>()) {}
@@ -35,10 +37,19 @@ bool DirectorySearch::Start(const std::string& folder) {
     m_impl->Close();
     m_impl->folder = folder;
     m_impl->name.clear();
+    m_impl->listFailed = false;
+    if (faults::Check(faults::Op::List) != faults::Kind::None) {
+        m_impl->listFailed = true;
+        return false;
+    }
     m_impl->handle = FindFirstFileW(FileSystemPath(JoinPath(folder, "*.*")).c_str(), &m_impl->data);
     m_impl->pending = m_impl->handle != INVALID_HANDLE_VALUE;
+    // A folder always lists "." and ".."; finding nothing means it could not be listed.
+    m_impl->listFailed = !m_impl->pending && GetLastError() != ERROR_FILE_NOT_FOUND;
     return m_impl->pending;
 }
+
+bool DirectorySearch::ListFailed() const { return m_impl->listFailed; }
 
 bool DirectorySearch::Next() {
     Impl& search = *m_impl;

@@ -16,6 +16,10 @@ std::atomic<int> g_calls[OP_COUNT];
 std::atomic<int> g_armedOp{-1};
 std::atomic<int> g_armedNth{0};
 std::atomic<Kind> g_armedKind{Kind::None};
+std::atomic<int> g_hookOp{-1};
+std::atomic<int> g_hookNth{0};
+void (*g_hookAction)(void*) = nullptr;
+void* g_hookContext = nullptr;
 
 void ResetCounts() {
     for (auto& calls : g_calls) calls.store(0, std::memory_order_relaxed);
@@ -36,7 +40,16 @@ void Arm(Op op, int nth, Kind kind) {
     g_armedOp.store(static_cast<int>(op));
 }
 
+void Hook(Op op, int nth, void (*action)(void*), void* context) {
+    g_hookOp.store(-1);
+    g_hookAction = action;
+    g_hookContext = context;
+    g_hookNth.store(Calls(op) + nth);
+    g_hookOp.store(static_cast<int>(op));
+}
+
 void Disarm() {
+    g_hookOp.store(-1);
     g_armedOp.store(-1);
     g_armedKind.store(Kind::None);
     ResetCounts();
@@ -48,6 +61,10 @@ int Calls(Op op) { return g_calls[static_cast<size_t>(op)].load(std::memory_orde
 Kind Check(Op op) {
     const int index = static_cast<int>(op);
     const int call = g_calls[index].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (g_hookOp.load(std::memory_order_relaxed) == index && call == g_hookNth.load()) {
+        g_hookOp.store(-1);
+        g_hookAction(g_hookContext);
+    }
     if (g_armedOp.load(std::memory_order_relaxed) != index) return Kind::None;
     return call == g_armedNth.load() ? g_armedKind.load() : Kind::None;
 }

@@ -5,7 +5,7 @@
 
 namespace platform::faults {
 
-enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, Count_ };
+enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, List, Lock, Count_ };
 
 enum class Kind { None, Fail, Short };
 
@@ -15,6 +15,9 @@ void Disarm();
 int Calls(Op op);
 // Called by each operation on entry; counts the call and says what it must do.
 Kind Check(Op op);
+// Runs `action` on entry to the nth call of op after this call (the call itself goes on),
+// as another program acting at that moment would; Disarm forgets it.
+void Hook(Op op, int nth, void (*action)(void*), void* context);
 
 // Until Disarm, every open of `path` other than for reading fails, as if another program
 // held it: what a read-only bit does to a process that is not root.

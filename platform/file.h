@@ -11,8 +11,12 @@ enum class OpenMode {
     Read,     // existing file, reading; others may read and write it
     Create,   // new or truncated file, writing
     Append,   // existing or new file, writes go to its end
-    Update    // existing file, reading and writing, no truncation
+    Update,   // existing file, reading and writing, no truncation
+    Held,     // existing file, reading; others may read it but not write it (where the system allows)
+    Lock      // the file of a lock, made if need be; owner-only, never through a link
 };
+
+struct FileIdentity;
 
 class File {
 public:
@@ -24,6 +28,10 @@ public:
     File& operator=(File&& other) noexcept;
 
     bool Open(const std::string& path, OpenMode mode);
+    // A new file that did not exist, made owner-only, never through a link.
+    bool CreateNew(const std::string& path);
+    // A new file of the program's own names (NewOwnName) in folder; its path in `path`.
+    bool CreateOwn(const std::string& folder, const std::string& kind, std::string& path);
     bool IsOpen() const;
     // Reads until n bytes or the end of the file; returns the count, or -1 on error.
     int64_t Read(void* buffer, size_t n);
@@ -38,6 +46,18 @@ public:
     bool Truncate(int64_t length);
     // Data and length on the disk before it returns.
     bool Flush();
+    // Which file is open and what it holds now.
+    FileIdentity Identity();
+    // Whether this user alone wrote the file: a regular file owned by this user that
+    // nobody else may write (always so on Windows, where the private folder is the user's).
+    bool IsPrivate();
+    // Gives this file the mode, owner and group (POSIX, owner and group where allowed) or
+    // the attributes and security descriptor (Windows, read-only excepted) of `original`.
+    bool TakeMetadataOf(File& original);
+    // Waits until this process holds the file's lock; the system lets it go when the
+    // file is closed or the process dies.
+    bool LockExclusive();
+    void Unlock();
     // Releases the handle; false when the system reported an error doing so.
     bool Close();
 
@@ -52,6 +72,7 @@ private:
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
     bool m_append = false;  // Append mode: every write goes to the current end
+    std::wstring m_path;    // a file made by CreateNew, for its attributes
 #else
     int m_fd = -1;
 #endif

@@ -1,12 +1,14 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/faults.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/retry_posix.h"
 
@@ -16,14 +18,26 @@ static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
 
 namespace {
 
+constexpr mode_t OWNER_ONLY = S_IRUSR | S_IWUSR;
+constexpr int OWN_NAME_TRIES = 16;
+
+// O_NONBLOCK: a pipe or a device in the way opens at once and is refused, never waited on.
 int OpenFlags(OpenMode mode) {
     switch (mode) {
-        case OpenMode::Read: return O_RDONLY;
-        case OpenMode::Create: return O_WRONLY | O_CREAT | O_TRUNC;
-        case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
-        case OpenMode::Update: return O_RDWR;
+        case OpenMode::Read: return O_RDONLY | O_NONBLOCK;
+        case OpenMode::Create: return O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+        case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK;
+        case OpenMode::Update: return O_RDWR | O_NONBLOCK;
+        case OpenMode::Held: return O_RDONLY | O_NONBLOCK;
+        case OpenMode::Lock: return O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
     }
-    return O_RDONLY;
+    return O_RDONLY | O_NONBLOCK;
+}
+
+mode_t CreationMode(OpenMode mode) { return mode == OpenMode::Lock ? OWNER_ONLY : 0666; }
+
+uint64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec);
 }
 
 }  // namespace
@@ -41,6 +55,38 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// Keeps a descriptor of a regular file, or of anything but a folder when others are
+// allowed: a folder opens for reading here but is no file, as on Windows, and the files a
+// job reads or rewrites are regular ones, never a pipe or a device. Reads and writes then
+// wait for the system as usual.
+int KeepFile(int fd, bool regularOnly) {
+    if (fd < 0) return -1;
+    struct stat info;
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (regularOnly && !S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    }
+    if (error == 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+        error = errno;
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// What a program writes from scratch (a saved log) may go to a device or a pipe.
+bool RegularOnly(OpenMode mode) { return mode != OpenMode::Create && mode != OpenMode::Append; }
+
+}  // namespace
+
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
@@ -48,23 +94,70 @@ bool File::Open(const std::string& path, OpenMode mode) {
         errno = EACCES;
         return false;
     }
-    const int fd = detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666); });
-    if (fd < 0) return false;
-    // A folder opens for reading here but is no file, as on Windows.
+    m_fd = KeepFile(detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, CreationMode(mode)); }),
+                    RegularOnly(mode));
+    return m_fd >= 0;
+}
+
+bool File::CreateNew(const std::string& path) {
+    Close();
+    if (detail::Refused(faults::Op::Open)) return false;
+    m_fd = KeepFile(detail::Retrying([&] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, OWNER_ONLY);
+    }), true);
+    if (m_fd < 0) return false;
+    // The process's umask may have taken bits away, never added any: owner-only either way,
+    // but the owner must be able to read and write its file.
+    if (::fchmod(m_fd, OWNER_ONLY) == 0) return true;
+    Close();
+    return false;
+}
+
+bool File::CreateOwn(const std::string& folder, const std::string& kind, std::string& path) {
+    for (int attempt = 0; attempt < OWN_NAME_TRIES; ++attempt) {
+        path = JoinPath(folder, NewOwnName(kind));
+        if (CreateNew(path)) return true;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return false;
+}
+
+FileIdentity File::Identity() {
+    FileIdentity identity;
     struct stat info;
-    int error = 0;
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-    }
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    m_fd = fd;
-    return true;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return identity;
+    identity.valid = true;
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.fileId = static_cast<uint64_t>(info.st_ino);
+    identity.length = info.st_size;
+    identity.lastWrite = Nanoseconds(info.st_mtim);
+    return identity;
+}
+
+bool File::IsPrivate() {
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return false;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+bool File::TakeMetadataOf(File& original) {
+    if (detail::Refused(faults::Op::SetAttributes)) return false;
+    struct stat info;
+    if (m_fd < 0 || original.m_fd < 0 || ::fstat(original.m_fd, &info) != 0) return false;
+    // Owner and group only where this process may give them; the group alone where it may not.
+    if (::fchown(m_fd, info.st_uid, info.st_gid) != 0) ::fchown(m_fd, static_cast<uid_t>(-1), info.st_gid);
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    return ::fchmod(m_fd, info.st_mode & 07777) == 0;
+}
+
+void File::Unlock() {
+    if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
+}
+
+bool File::LockExclusive() {
+    if (detail::Refused(faults::Op::Lock)) return false;
+    return m_fd >= 0 && detail::Retrying([&] { return ::flock(m_fd, LOCK_EX); }) == 0;
 }
 
 bool File::IsOpen() const { return m_fd >= 0; }

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/faults.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/wide_win.h"
 
@@ -27,6 +30,9 @@ OpenParameters ParametersFor(OpenMode mode) {
         case OpenMode::Create: return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS};
         case OpenMode::Append: return {GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS};
         case OpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING};
+        // Others may still rename or delete it: the job checks it is the same file before its replace.
+        case OpenMode::Held: return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING};
+        case OpenMode::Lock: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS};
     }
     return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
 }
@@ -52,7 +58,7 @@ bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* positio
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_handle(other.m_handle), m_append(other.m_append) {
+File::File(File&& other) noexcept : m_handle(other.m_handle), m_append(other.m_append), m_path(std::move(other.m_path)) {
     other.m_handle = INVALID_HANDLE_VALUE;
 }
 
@@ -61,6 +67,7 @@ File& File::operator=(File&& other) noexcept {
         Close();
         m_handle = other.m_handle;
         m_append = other.m_append;
+        m_path = std::move(other.m_path);
         other.m_handle = INVALID_HANDLE_VALUE;
     }
     return *this;
@@ -73,6 +80,134 @@ bool File::Open(const std::string& path, OpenMode mode) {
     m_handle = CreateFileW(FileSystemPath(path).c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = mode == OpenMode::Append;
     return m_handle != INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+constexpr int OWN_NAME_TRIES = 16;
+// What a rewrite gives the new file of the old one's attributes; read-only is the jobs' own rule.
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Access rules that let only the user this process runs as at a new file, inherited from
+// nothing, until the file takes the rules of the one it replaces.
+class OwnerOnly {
+public:
+    OwnerOnly() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        m_user.resize(size);
+        const bool known = size != 0 && GetTokenInformation(token, TokenUser, m_user.data(), size, &size);
+        CloseHandle(token);
+        if (!known) return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(m_user.data())->User.Sid;
+        m_acl.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        PACL acl = reinterpret_cast<PACL>(m_acl.data());
+        if (!InitializeAcl(acl, static_cast<DWORD>(m_acl.size()), ACL_REVISION) ||
+            !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
+            !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE))
+            return;
+        m_attributes.nLength = sizeof m_attributes;
+        m_attributes.lpSecurityDescriptor = &m_descriptor;
+        m_attributes.bInheritHandle = FALSE;
+        m_ready = true;
+    }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+
+    // Null (the folder's rules) where the system does not tell who the user is.
+    SECURITY_ATTRIBUTES* Get() { return m_ready ? &m_attributes : nullptr; }
+
+private:
+    std::vector<BYTE> m_user;
+    std::vector<BYTE> m_acl;
+    SECURITY_DESCRIPTOR m_descriptor{};
+    SECURITY_ATTRIBUTES m_attributes{};
+    bool m_ready = false;
+};
+
+}  // namespace
+
+bool File::CreateNew(const std::string& path) {
+    Close();
+    if (detail::Refused(faults::Op::Open)) return false;
+    // WRITE_DAC: the new file takes the security descriptor of the one it replaces.
+    const std::wstring wide = FileSystemPath(path);
+    OwnerOnly access;
+    m_handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, access.Get(), CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_append = false;
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    m_path = wide;
+    return true;
+}
+
+bool File::CreateOwn(const std::string& folder, const std::string& kind, std::string& path) {
+    for (int attempt = 0; attempt < OWN_NAME_TRIES; ++attempt) {
+        path = JoinPath(folder, NewOwnName(kind));
+        if (CreateNew(path)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    path.clear();
+    return false;
+}
+
+FileIdentity File::Identity() {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Usable(m_handle) || !GetFileInformationByHandle(m_handle, &info)) return identity;
+    identity.valid = true;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.lastWrite = Ticks(info.ftLastWriteTime);
+    return identity;
+}
+
+// The private folder lies in the user's own profile, which only the user can write.
+bool File::IsPrivate() { return IsOpen(); }
+
+bool File::TakeMetadataOf(File& original) {
+    if (detail::Refused(faults::Op::SetAttributes)) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Usable(m_handle) || !Usable(original.m_handle) || m_path.empty() ||
+        !GetFileInformationByHandle(original.m_handle, &info))
+        return false;
+    const DWORD now = GetFileAttributesW(m_path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return false;
+    DWORD attributes = (now & ~KEPT_ATTRIBUTES) | (info.dwFileAttributes & KEPT_ATTRIBUTES);
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesW(m_path.c_str(), attributes)) return false;
+    // The access rules of the file, where the system keeps any.
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetKernelObjectSecurity(original.m_handle, what, nullptr, 0, &needed);
+    if (needed == 0) return true;
+    std::vector<BYTE> descriptor(needed);
+    if (!GetKernelObjectSecurity(original.m_handle, what, descriptor.data(), needed, &needed)) return true;
+    return SetKernelObjectSecurity(m_handle, what, descriptor.data()) != 0;
+}
+
+bool File::LockExclusive() {
+    if (detail::Refused(faults::Op::Lock)) return false;
+    if (!Usable(m_handle)) return false;
+    OVERLAPPED at{};
+    return LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+}
+
+// Let go at once: a lock the system drops with its handle may linger a while.
+void File::Unlock() {
+    if (!IsOpen()) return;
+    OVERLAPPED at{};
+    UnlockFileEx(m_handle, 0, 1, 0, &at);
 }
 
 bool File::IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
@@ -128,6 +263,7 @@ bool File::Close() {
     if (m_handle == INVALID_HANDLE_VALUE) return true;
     HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
+    m_path.clear();
     return CloseHandle(handle) != 0;
 }
 

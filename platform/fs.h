@@ -47,4 +47,46 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times);
 // Whether the platform keeps a creation time of its own on this path.
 bool KeepsCreationTime(const std::string& path);
 
+// What a path names itself, a final link not followed.
+enum class EntryKind { Missing, Regular, Folder, Link, Other };  // Other: device, pipe, socket
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    uint64_t links = 0;  // names of a regular file (hard links)
+};
+EntryInfo InspectEntry(const std::string& path);
+
+// The absolute path of what path leads to, every link followed; empty when it cannot be
+// found. A file's identity and its journal are bound to this form.
+std::string ResolvedPath(const std::string& path);
+
+// Which file a path names and what it holds, for checks that it is still the one a job
+// read: the volume and the file's number on it, its length and last write.
+struct FileIdentity {
+    bool valid = false;
+    uint64_t volume = 0;
+    uint64_t fileId = 0;
+    int64_t length = -1;
+    uint64_t lastWrite = 0;
+
+    bool SameFile(const FileIdentity& other) const {
+        return valid && other.valid && volume == other.volume && fileId == other.fileId;
+    }
+    bool Unchanged(const FileIdentity& other) const {
+        return SameFile(other) && length == other.length && lastWrite == other.lastWrite;
+    }
+};
+FileIdentity IdentityOf(const std::string& path);
+
+// Names the program gives its own files: a fixed mark, 16 random hexadecimal digits and
+// a kind (".ostrilan-0123456789abcdef.tmp"). No user names a file so, and a leftover of a
+// killed job is known by its name.
+std::string NewOwnName(const std::string& kind);
+bool IsOwnName(const std::string& name, const std::string& kind);
+
+// The folder of this user's temporary files and journals: made if need be, owner-only
+// and owned by this user, or refused (false). Windows: the local application data
+// folder's "Ostrilan"; elsewhere $XDG_STATE_HOME/ostrilan or ~/.local/state/ostrilan.
+std::string DefaultPrivateFolder();
+bool SecurePrivateFolder(const std::string& folder);
+
 }  // namespace platform

@@ -1,10 +1,13 @@
 #include "platform/fs.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/faults.h"
@@ -217,5 +220,84 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times) {
 }
 
 bool KeepsCreationTime(const std::string&) { return false; }
+
+EntryInfo InspectEntry(const std::string& path) {
+    EntryInfo entry;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return entry;
+    if (S_ISLNK(info.st_mode))
+        entry.kind = EntryKind::Link;
+    else if (S_ISDIR(info.st_mode))
+        entry.kind = EntryKind::Folder;
+    else if (S_ISREG(info.st_mode))
+        entry.kind = EntryKind::Regular;
+    else
+        entry.kind = EntryKind::Other;
+    entry.links = static_cast<uint64_t>(info.st_nlink);
+    return entry;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    struct stat info;
+    if (!Stat(path, info)) return identity;
+    identity.valid = true;
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.fileId = static_cast<uint64_t>(info.st_ino);
+    identity.length = info.st_size;
+    identity.lastWrite = static_cast<uint64_t>(static_cast<int64_t>(info.st_mtim.tv_sec) * NS_PER_SECOND +
+                                               info.st_mtim.tv_nsec);
+    return identity;
+}
+
+namespace {
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const struct passwd* user = ::getpwuid(::geteuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : std::string();
+}
+
+// Makes every missing folder of an absolute path, the new ones owner-only.
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+}  // namespace
+
+std::string DefaultPrivateFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    // The base directory specification ignores a relative value.
+    if (state != nullptr && state[0] == '/') return JoinPath(state, "ostrilan");
+    const std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    return JoinPath(JoinPath(JoinPath(home, ".local"), "state"), "ostrilan");
+}
+
+bool SecurePrivateFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/' || !MakeFolders(folder)) return false;
+    struct stat info;
+    // A link in its place, or a folder of another user, could let someone else read or plant files.
+    if (::lstat(folder.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return false;
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
+    return ::chmod(folder.c_str(), S_IRWXU) == 0;
+}
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #include "platform/fs.h"
 
 #include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/os_error.h"
@@ -159,6 +162,124 @@ bool KeepsCreationTime(const std::string& path) {
     const FileTimes readBack = ReadFileTimes(path);
     SetTimes(path, original);
     return readBack.valid && readBack.creation == moved.creation;
+}
+
+namespace {
+
+// A handle that reads only what a file is, not its data; folders and links open too.
+class InfoHandle {
+public:
+    InfoHandle(const std::string& path, DWORD flags)
+        : m_handle(CreateFileW(FileSystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)) {}
+    ~InfoHandle() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    InfoHandle(const InfoHandle&) = delete;
+    InfoHandle& operator=(const InfoHandle&) = delete;
+
+    bool Read(BY_HANDLE_FILE_INFORMATION& info) const {
+        return m_handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(m_handle, &info) != 0;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+EntryInfo InspectEntry(const std::string& path) {
+    EntryInfo entry;
+    const DWORD attributes = GetFileAttributesW(FileSystemPath(path).c_str());
+    if (attributes == NO_ATTRIBUTES) return entry;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        entry.kind = EntryKind::Link;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        entry.kind = EntryKind::Folder;
+    else if (attributes & FILE_ATTRIBUTE_DEVICE)
+        entry.kind = EntryKind::Other;
+    else
+        entry.kind = EntryKind::Regular;
+    BY_HANDLE_FILE_INFORMATION info;
+    entry.links = InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Read(info) ? info.nNumberOfLinks : 1;
+    return entry;
+}
+
+namespace {
+
+// The long-path prefix is the file calls' business, not the path's.
+std::string WithoutLongPrefix(std::string path) {
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + path.substr(8);
+    if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+    return path;
+}
+
+// The path of what an open handle names, links followed; the call came with Vista.
+std::string FinalPath(const std::string& path) {
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto call = reinterpret_cast<FinalPathCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (call == nullptr) return std::string();
+    const HANDLE handle = CreateFileW(FileSystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::string();
+    std::vector<wchar_t> final(MAX_PATH);
+    DWORD length = call(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length = call(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size()) return std::string();
+    return WithoutLongPrefix(FromWide(std::wstring(final.data(), length)));
+}
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& path) {
+    const std::string final = FinalPath(path);
+    if (!final.empty()) return final;
+    const std::wstring wide = FileSystemPath(path);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::string();
+    std::vector<wchar_t> full(needed);
+    const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return std::string();
+    const std::string resolved = WithoutLongPrefix(FromWide(std::wstring(full.data(), length)));
+    return GetFileAttributesW(FileSystemPath(resolved).c_str()) != NO_ATTRIBUTES ? resolved : std::string();
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!InfoHandle(path, 0).Read(info)) return identity;
+    identity.valid = true;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.lastWrite = Ticks(info.ftLastWriteTime);
+    return identity;
+}
+
+std::string DefaultPrivateFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return std::string();
+    return JoinPath(FromWide(folder), "Ostrilan");
+}
+
+// The local application data folder is the user's own; a folder made in it inherits that.
+bool SecurePrivateFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::wstring wide = FileSystemPath(folder);
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == NO_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

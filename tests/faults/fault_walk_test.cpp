@@ -3,6 +3,7 @@
 // or the complete result that the job's line reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,23 +113,36 @@ protected:
         return {run.view.Lines(LIST_SUCCESS), run.view.Lines(LIST_FAIL), run.view.Messages(), run.jobs.BatchStopped()};
     }
 
-    // What a job leaves in the program folder (a journal, or a temporary file whose removal
+    // What a job leaves in the private folder (a journal, or a temporary file whose removal
     // failed) must be dealt with by the next job's first step.
     void LetNextJobCleanUp(const std::string& where) {
-        if (NamesIn(m_program.Path()).empty()) return;
-        if (fs::exists(m_program.File(HEAD_JOURNAL_NAME)))
+        const std::vector<std::string> left = OwnFilesIn(m_program.Path());
+        if (left.empty()) return;
+        if (std::any_of(left.begin(), left.end(), [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); }))
             ++m_journalsLeft;
         else
             ++m_leftoversLeft;
         CRecordedJobs next(m_program.Path());
         EXPECT_TRUE(next.jobs.CompletePendingJournal()) << where;
-        EXPECT_TRUE(NamesIn(m_program.Path()).empty()) << where << ": the next job left " << NamesIn(m_program.Path())[0];
+        EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty()) << where << ": the next job left " << OwnFilesIn(m_program.Path())[0];
     }
 
     // Checks one job's outcome against the two whole states; returns the bytes now on disk.
     Bytes Check(const JobResult& result, Direction direction, const Bytes& before, const Bytes& after,
                 const std::string& where) {
         LetNextJobCleanUp(where);
+        // A journal the job could not apply at once is named on a line of its own, once.
+        JobResult ownLines = result;
+        const auto kept = std::remove_if(ownLines.failure.begin(), ownLines.failure.end(), [](const std::string& line) {
+            return line.find(SUFFIX_JOURNAL_KEPT) != std::string::npos;
+        });
+        m_journalsTold += static_cast<int>(ownLines.failure.end() - kept);
+        ownLines.failure.erase(kept, ownLines.failure.end());
+        return CheckLines(ownLines, direction, before, after, where);
+    }
+
+    Bytes CheckLines(const JobResult& result, Direction direction, const Bytes& before, const Bytes& after,
+                     const std::string& where) {
         const std::string doneLine = m_path + (direction == Direction::Encrypt ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED);
         const size_t lines = result.success.size() + result.failure.size();
         if (result.stopped) {
@@ -138,6 +152,8 @@ protected:
             EXPECT_EQ(1u, lines) << where;
         }
         const bool claimsChange = result.success.size() == 1 && result.success[0] == doneLine;
+        // A file that will not open for writing (as when another program holds it) is named as such.
+        if (result.failure.size() == 1 && result.failure[0] == m_path + SUFFIX_NOT_WRITABLE) ++m_heldRefusals;
         if (!claimsChange && !result.success.empty()) ++m_notEncryptedLines;
 
         // A failed encryption leaves the read-only bit as it was.
@@ -158,6 +174,13 @@ protected:
         }
         EXPECT_EQ(std::vector<std::string>{fs::path(m_path).filename().string()}, NamesIn(m_files.Path()))
             << where << ": left beside the file";
+        // Mode and owner come through a rewrite whatever failed.
+        // An encrypted read-only file is writable now (the read-only rule); any other keeps its mode.
+        if (m_bStartsReadOnly && claimsChange) {
+            EXPECT_TRUE(IsWritable(m_path)) << where;
+        } else {
+            EXPECT_EQ(m_startPerms, fs::status(m_path).permissions()) << where << ": mode changed";
+        }
         return now;
     }
 
@@ -169,6 +192,7 @@ protected:
         WriteBytes(m_path, start);
         m_startTime = fs::last_write_time(m_path);
         prepare();
+        m_startPerms = fs::status(m_path).permissions();
         platform::faults::Disarm();
         Check(Run(direction), direction, before, after, "unfaulted");
         int calls[static_cast<int>(Op::Count_)];
@@ -208,11 +232,14 @@ protected:
     ScratchDir m_program;
     std::string m_path;
     fs::file_time_type m_startTime;
+    fs::perms m_startPerms = fs::perms::none;
     bool m_bStartsReadOnly = false;
     int m_injected = 0;
     int m_losses = 0;
     int m_journalsLeft = 0;
     int m_leftoversLeft = 0;
+    int m_journalsTold = 0;
+    int m_heldRefusals = 0;
     int m_notEncryptedLines = 0;
 };
 
@@ -233,6 +260,7 @@ TEST_P(FaultWalk, EveryFaultLeavesTheOriginalOrTheReportedResult) {
 
     Walk(Direction::Encrypt, plain, plain, encrypted);
     Walk(Direction::Decrypt, encrypted, encrypted, plain);
+    EXPECT_GT(m_heldRefusals, 0);
 
     std::printf("[ figures  ] %s: %d faults injected, %d losses; the next job completed %d journals and removed"
                 " %d leftovers; %d 'not encrypted' lines\n",
@@ -276,9 +304,10 @@ protected:
         std::copy(to.begin(), to.begin() + HEAD_SIZE / 2, torn.begin());
         return torn;
     }
-    void LeaveJournal(const Bytes& head) {
-        CHeadJournal journal(m_program.File(HEAD_JOURNAL_NAME));
-        ASSERT_TRUE(journal.Write(m_path, head.data(), HEAD_SIZE, platform::ReadFileTimes(m_path)));
+    void LeaveJournal(const Bytes& head, const Bytes& newHead) {
+        CHeadJournal journal(m_program.File(platform::NewOwnName(JOURNAL_KIND)));
+        ASSERT_TRUE(journal.Write(platform::ResolvedPath(m_path), platform::IdentityOf(m_path), head.data(),
+                                  newHead.data(), HEAD_SIZE, platform::ReadFileTimes(m_path)));
     }
 };
 
@@ -292,9 +321,11 @@ TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
     // Killed while encrypting; the user runs the encryption again.
     // Putting the head back is flushed before anything else, and gets its times back.
     const std::vector<Minimum> recovery{{Op::Flush, 3}, {Op::SetTimes, 2}};
-    Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain); }, recovery);
+    Walk(Direction::Encrypt, Torn(plain, encrypted), plain, encrypted, [&] { LeaveJournal(plain, encrypted); },
+         recovery);
     // Killed while decrypting; the user runs the decryption again.
-    Walk(Direction::Decrypt, Torn(encrypted, plain), encrypted, plain, [&] { LeaveJournal(encrypted); }, recovery);
+    Walk(Direction::Decrypt, Torn(encrypted, plain), encrypted, plain, [&] { LeaveJournal(encrypted, plain); },
+         recovery);
 
     std::printf("[ figures  ] %s after an interrupted head write: %d faults injected, %d losses; %d journals"
                 " completed later\n",

@@ -79,7 +79,7 @@ TEST_F(HeadLimitTest, HeadsAtTheLimitRoundTripOrAreRefusedUnchanged) {
         SCOPED_TRACE(c.name);
         const Bytes head = HeadWith(c.random);
         PutHead(head);
-        CRecordedJobs run(programFolder.Path());
+        CRecordedJobs run(privateFolder.Path());
         run.jobs.EncryptOneFile(path, PASSWORD);
         if (c.fits) {
             ASSERT_EQ(run.view.Success(), std::vector<std::string>{path + " -- 加密成功"});

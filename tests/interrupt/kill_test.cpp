@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "jobs/crypt_jobs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reliability.h"
@@ -42,7 +44,10 @@ struct Form {
 class CKillFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The tool keeps its head journal and temporary files beside itself: give it a folder of its own.
+        // The tool keeps its journals, head copies and lock in the user's private folder: give
+        // the runs of this test one of their own.
+        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
+        m_private = platform::JoinPath(m_state.Path(), "ostrilan");
         m_tool = m_bin.File("ostrilan");
         fs::copy_file(OSTRILAN_TOOL, m_tool);
         m_settlePath = m_settle.File("plain.txt");
@@ -85,17 +90,23 @@ protected:
 
     // Any later run starts by completing a pending head journal; this one touches nothing else.
     void Settle() {
-        if (fs::exists(m_bin.File(HEAD_JOURNAL_NAME))) ++m_journals;
+        for (const std::string& name : OwnFilesIn(m_private))
+            if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
         ASSERT_EQ(0, Full("decrypt", m_settlePath));
         EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path())) << "left beside the tool";
+        EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private)) << "left in the private folder";
     }
 
-    // Something a run leaves only while it works: a journal or temporary file beside the tool,
-    // or more files beside the test's files than the run started with.
+    // Something a run leaves only while it works: a journal or copy in the private folder, or
+    // more files beside the test's files than the run started with.
     bool WorkInProgress(size_t namesAtStart) {
-        return NamesIn(m_bin.Path()).size() > 1 || NamesIn(m_files.Path()).size() > namesAtStart;
+        return !OwnFilesIn(m_private).empty() || NamesIn(m_files.Path()).size() > namesAtStart;
     }
-    bool HeadInProgress() { return fs::exists(m_bin.File(HEAD_JOURNAL_NAME)); }
+    bool HeadInProgress() {
+        const std::vector<std::string> names = OwnFilesIn(m_private);
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); });
+    }
 
     // Waits for the first sign of work (of a head write when `head`), at most `micros`.
     void AwaitWork(bool head, size_t namesAtStart, long micros) {
@@ -121,6 +132,8 @@ protected:
         return decrypted;
     }
 
+    ScratchDir m_state;
+    std::string m_private;
     ScratchDir m_bin;
     ScratchDir m_files;
     ScratchDir m_settle;
@@ -289,34 +302,82 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
     }
 
     // Later runs over the folder do the right thing with every file. A seal killed before its
-    // rename leaves its partial ".enc" (and a killed run over the folder may have sealed such a
-    // leftover in turn): only the file's next seal removes it, and until then it is a file of
-    // the folder with a line of its own. The batch must still reach every file.
+    // rename leaves its partial temporary file beside the file: the next walk that meets it
+    // removes it without a line.
     for (const char* action : {"decrypt", "encrypt", "decrypt"}) {
-        const int status = Full(action, folder);
-        EXPECT_TRUE(status == 0 || status == 1) << action;
-        for (const std::string& line : LastErrorLines())
-            EXPECT_NE(std::string::npos, line.find(".enc ")) << action << ": unexpected failure: " << line;
+        EXPECT_EQ(0, Full(action, folder)) << action;
         if (std::string(action) == "encrypt") {
             for (const Item& item : items) EXPECT_TRUE(DecryptsToOriginal(item.path, item.plain)) << item.path;
         } else {
             for (const Item& item : items) EXPECT_EQ(item.plain, ReadBytes(item.path)) << item.path;
         }
     }
-    int leftovers = 0;
-    for (const std::string& name : NamesIn(folder)) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".enc") == 0)
-            ++leftovers;
-        else
-            EXPECT_TRUE(std::any_of(items.begin(), items.end(),
-                                    [&](const Item& item) { return fs::path(item.path).filename() == name; }))
-                << "a file nobody made: " << name;
-    }
+    const int leftovers = static_cast<int>(OwnFilesIn(folder).size());
+    for (const std::string& name : NamesIn(folder))
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                [&](const Item& item) { return fs::path(item.path).filename() == name; }))
+            << "a file nobody made: " << name;
     EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path()));
     std::printf("[ figures  ] folder of %zu files: %d interruptions (%d mid-job), %d files changed, %d journals put "
-                "back, %d partial .enc files left, %d losses\n",
+                "back, %d temporary files left, %d losses\n",
                 items.size(), kills, midJob, changed, m_journals, leftovers, losses);
     ExpectKillsMidJob(midJob, true);
+    RecordProperty("interruptions", kills);
+    RecordProperty("losses", losses);
+}
+
+using KillElsewhereTest = CKillFixture;
+
+// A head job given a relative name is killed in one working folder; the next run starts in
+// another, where a file of the same name and content lies. Only the first file is put back.
+TEST_F(KillElsewhereTest, AJournalPutsBackOnlyItsOwnFileWhateverTheWorkingFolder) {
+    const unsigned seed = Seed();
+    std::printf("[ seed     ] OSTRILAN_SEED=%u\n", seed);
+    std::mt19937 random(seed);
+    const std::string first = m_files.MakeFolder("first");
+    const std::string second = m_files.MakeFolder("second");
+    const Bytes plain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE) + 3, 9);
+    const std::string path = platform::JoinPath(first, "movie"), twin = platform::JoinPath(second, "movie");
+    WriteBytes(path, plain);
+    WriteBytes(twin, plain);
+    const fs::path startedIn = fs::current_path();
+    fs::current_path(first);
+    long encryptMicros = 0, decryptMicros = 0;
+    TimeRuns("movie", encryptMicros, decryptMicros);
+    std::uniform_int_distribution<long> moment(0, encryptMicros + encryptMicros / 10);
+
+    int kills = 0, losses = 0;
+    for (int round = 0; round < KillsPerFile() && !losses; ++round) {
+        fs::current_path(first);
+        {
+            CChildProcess process(m_tool, {"encrypt", "--password-stdin", "movie"}, PASSWORD_LINE);
+            ASSERT_TRUE(process.Started());
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            kills += process.Kill();
+        }
+        fs::current_path(second);
+        for (const std::string& name : OwnFilesIn(m_private))
+            if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
+        EXPECT_EQ(0, Full("decrypt", "movie")) << "round " << round;
+        if (!(ReadBytes(twin) == plain)) {
+            ++losses;
+            ADD_FAILURE() << "round " << round << ": the journal was applied to the other folder's file";
+        }
+        const Bytes now = ReadBytes(path);
+        if (!(now == plain) && !DecryptsToOriginal(path, plain)) {
+            ++losses;
+            ADD_FAILURE() << "round " << round << ": the killed job's file is in a third state";
+        }
+        fs::current_path(first);
+        if (!(now == plain)) {
+            ASSERT_EQ(0, Full("decrypt", "movie"));
+        }
+    }
+    fs::current_path(startedIn);
+    EXPECT_TRUE(ReadBytes(path) == plain);
+    EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private));
+    std::printf("[ figures  ] relative name, other working folder: %d interruptions, %d journals put back, %d losses\n",
+                kills, m_journals, losses);
     RecordProperty("interruptions", kills);
     RecordProperty("losses", losses);
 }

@@ -1,5 +1,6 @@
-// What an interrupted seal leaves beside a file (its partial ".enc") must not upset the
-// next folder batch: the seal of the file removes it, and the walk goes on past its name.
+// What an interrupted seal leaves beside a file (its partial temporary file) must not upset
+// the next folder batch: the walk removes it without a line. A user's own "NAME.enc" is a
+// file like any other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 const char PASSWORD[] = "leftover";
 
-TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
+TEST(Leftovers, AStaleEngineFileIsRemovedAndAUsersEncFileIsKept) {
     ScratchDir folder;
     ScratchDir program;
     const Bytes first = TextBytes(5000, 1);
@@ -22,7 +23,9 @@ TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
     WriteBytes(folder.File("b.txt"), second);
     // A container header and half a block: a seal killed while it wrote.
     Bytes partial{2, 0, 2, 6, 1, 2, 2, 2, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 8, 6, 5, 0x33, 0x44};
-    WriteBytes(folder.File("a.txt.enc"), partial);
+    const std::string leftover = folder.File(platform::NewOwnName("tmp"));
+    WriteBytes(leftover, partial);
+    WriteText(folder.File("a.txt.enc"), "the user's own notes");
 
     CRecordedJobs run(program.Path());
     run.jobs.BeginBatch();
@@ -30,14 +33,17 @@ TEST(Leftovers, AStaleEngineFileDoesNotStopTheNextFolderBatch) {
     run.jobs.EndBatch(WALK_ENCRYPT);
 
     EXPECT_FALSE(run.jobs.BatchStopped()) << (run.view.Messages().empty() ? "" : run.view.Messages()[0]);
-    EXPECT_EQ((std::vector<std::string>{folder.File("a.txt") + SUFFIX_ENCRYPTED, folder.File("b.txt") + SUFFIX_ENCRYPTED}),
+    EXPECT_EQ((std::vector<std::string>{folder.File("a.txt") + SUFFIX_ENCRYPTED,
+                                        folder.File("a.txt.enc") + SUFFIX_ENCRYPTED,
+                                        folder.File("b.txt") + SUFFIX_ENCRYPTED}),
               run.view.Lines(LIST_SUCCESS));
-    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), folder.Names());
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "a.txt.enc", "b.txt"}), folder.Names());
 
     run.jobs.BeginBatch();
     run.jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
     EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
     EXPECT_EQ(second, ReadBytes(folder.File("b.txt")));
+    EXPECT_EQ("the user's own notes", ReadText(folder.File("a.txt.enc")));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(BatchTest, WalkDoesNotFollowLinksToFolders) {
         ASSERT_TRUE(platform::FileExists(platform::JoinPath(root, platform::JoinPath("out", "kept"))))
             << "the link does not lead to its folder";
 
-        CRecordedJobs batch(programFolder.Path());
+        CRecordedJobs batch(privateFolder.Path());
         batch.jobs.BeginBatch();
         batch.jobs.WalkFolder(root, WALK_ENCRYPT, TEST_PASSWORD);
         batch.jobs.EndBatch(WALK_ENCRYPT);

@@ -48,6 +48,8 @@ protected:
         WriteBytes(path, file);
     }
 
+    std::string JournalPath() const { return privateFolder.File(platform::NewOwnName(JOURNAL_KIND)); }
+
     const std::string path;
     const Bytes plain;
 };
@@ -176,27 +178,20 @@ TEST_F(HeadTest, FileShorterThanOneHeadIsNeverHeadEncrypted) {
     EXPECT_EQ(ReadBytes(path), shorter);
 }
 
-TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
-    const std::string folder = platform::JoinPath("C:", "prog");
-    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "ungzip.txt.gz")),
-              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
-    EXPECT_EQ(jobs.UnsealTempPath("no-separator"), "");
-    // In code page 936 the second byte of 乗 is 0x5C, the backslash's; inside, names are UTF-8.
-    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "乗.gz")),
-              platform::JoinPath(folder, "_tmp_decryptpic_file_"));
-}
-
 TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
     const platform::FileTimes times = AgeFileTimes(path, 3600);
     ASSERT_TRUE(times.valid);
 
-    // The crash: journal written, then the head only partly overwritten.
-    CHeadJournal journal(platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME));
-    ASSERT_TRUE(journal.Write(path, plain.data(), HEAD_SIZE, times));
+    // The crash: journal written, then the new head only partly written (not on a page boundary).
+    CHeadJournal journal(JournalPath());
+    const Bytes newHead(HEAD_SIZE, 0xEE);
+    ASSERT_TRUE(journal.Write(platform::ResolvedPath(path), platform::IdentityOf(path), plain.data(), newHead.data(),
+                              HEAD_SIZE, times));
     Bytes torn = plain;
     std::fill(torn.begin(), torn.begin() + 300000, 0xEE);
     WriteBytes(path, torn);
-    WriteText(platform::JoinPath(programFolder.Path(), "gzip.txt.gz"), "leftover head copy");
+    const std::string copy = privateFolder.File(platform::NewOwnName(HEAD_COPY_KIND));
+    WriteText(copy, "leftover head copy");
 
     const std::string other = files.File("other.txt");
     WriteText(other, "unrelated");
@@ -209,11 +204,12 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
 }
 
 TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
-    const std::string journalPath = platform::JoinPath(programFolder.Path(), HEAD_JOURNAL_NAME);
+    const std::string journalPath = JournalPath();
     CHeadJournal journal(journalPath);
     // The journal of another head than the file has now: applied whole, it would change the file.
     const Bytes otherHead(HEAD_SIZE, 0x55);
-    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    const platform::FileIdentity identity = platform::IdentityOf(path);
+    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
     Bytes partial = ReadBytes(journalPath);
     partial.resize(partial.size() - 7);
     WriteBytes(journalPath, partial);
@@ -224,7 +220,7 @@ TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
     EXPECT_FALSE(platform::FileExists(journalPath));
 
     // A flipped byte anywhere is as bad as a torn end.
-    ASSERT_TRUE(journal.Write(path, otherHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
     Bytes flipped = ReadBytes(journalPath);
     flipped[flipped.size() / 2] ^= 1;
     WriteBytes(journalPath, flipped);

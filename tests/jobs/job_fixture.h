@@ -1,5 +1,6 @@
 #pragma once
-// A job object over a recording view, with its temporary files in a scratch folder of its own.
+// The jobs over a recording view (tests/support/recorded_jobs.h), with a scratch folder
+// for the files and a private folder of their own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,19 +8,17 @@
 #include "jobs/crypt_jobs.h"
 #include "platform/faults.h"
 #include "tests/support/recorded_jobs.h"
-#include "tests/support/recording_view.h"
 #include "tests/support/test_files.h"
 
 const char TEST_PASSWORD[] = "secret";
 
 class JobTest : public ::testing::Test {
 protected:
-    JobTest() : jobs(view, TEST_DEFAULT_PASSWORD) { jobs.SetProgramFolder(programFolder.Path()); }
-
-    // Nothing the jobs made stays in the program's folder or beside the file.
+    // Nothing the jobs made stays in the private folder (but its lock) or beside the file.
     void ExpectNoTemporaryFiles(const std::string& path) {
-        EXPECT_EQ(programFolder.Names(), std::vector<std::string>());
-        EXPECT_FALSE(platform::FileExists(path + ".enc"));
+        EXPECT_EQ(OwnFilesIn(privateFolder.Path()), std::vector<std::string>());
+        const size_t separator = platform::LastSeparator(path);
+        EXPECT_EQ(OwnFilesIn(path.substr(0, separator)), std::vector<std::string>());
     }
 
     // The times the job last handed to the platform keep the creation time it found: read
@@ -30,7 +29,8 @@ protected:
     }
 
     ScratchDir files;
-    ScratchDir programFolder;
-    CRecordingView view;
-    CCryptJobs jobs;
+    ScratchDir privateFolder;
+    CRecordedJobs run{privateFolder.Path()};
+    CRecordingView& view = run.view;
+    CCryptJobs& jobs = run.jobs;
 };

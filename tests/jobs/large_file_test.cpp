@@ -110,16 +110,16 @@ TEST_F(LargeFileTest, ReadOnlyLargeFileIsEncryptedAndNoLongerReadOnly) {
     EXPECT_TRUE(jobs.IsEncryptedFile(path));
 }
 
-TEST_F(LargeFileTest, UnwritableProgramFolderFailsTheJobAndChangesNothing) {
+TEST_F(LargeFileTest, PrivateFolderThatCannotBeMadeFailsTheJobAndChangesNothing) {
     const std::string path = files.File("large");
     WriteBytes(path, LargeText());
-    // A folder that does not exist cannot take the temporary files, whoever runs the test.
-    jobs.SetProgramFolder(platform::JoinPath(programFolder.Path(), "missing"));
+    // No folder can be made inside a file, whoever runs the test.
+    WriteText(privateFolder.File("a file"), "");
+    jobs.SetPrivateFolder(platform::JoinPath(privateFolder.File("a file"), "private"));
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
 
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"创建临时文件失败！"});
-    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败"});
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_LOCKED});
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     ExpectNoTemporaryFiles(path);
 }

@@ -32,7 +32,8 @@ TEST(SealResultTextTest, EachCodeHasItsTextWithTrailingBlanks) {
         {11, true, "Read/Write Error     "},
         {12, true, "Read/Write Error     "},
         {13, true, "Dest Error        "},
-        {14, true, ""},
+        {14, true, "Source Error      "},
+        {15, true, ""},
         {-1, true, ""},
     };
     for (const auto& c : cases)
@@ -91,17 +92,23 @@ TEST_F(SealStepsTest, SealsOfOneRunShareTheSignatureOfTheFirst) {
     for (int i = 0; i < 19; ++i) EXPECT_EQ(a[i], signature[i] - '0') << i;
 }
 
-TEST_F(SealStepsTest, StaleEncFileIsRemovedAndReadOnlyIsCleared) {
+// The user's own "doc.enc" beside "doc" is a file like any other: sealing and unsealing
+// "doc" never touches it.
+TEST_F(SealStepsTest, AUsersEncFileIsKeptAndReadOnlyIsCleared) {
     const std::string path = files.File("doc");
     WriteText(path, "some document");
-    WriteText(path + ".enc", "stale leftover");
+    WriteText(path + ".enc", "the user's own file");
     ASSERT_TRUE(platform::SetReadOnly(path));
 
     ASSERT_EQ(jobs.SealFile(path, TEST_PASSWORD, false), FC_OK);
-
     EXPECT_FALSE(platform::IsReadOnly(path));
-    EXPECT_FALSE(platform::FileExists(path + ".enc"));
     EXPECT_EQ(ReadBytes(path).size(), 25u + 16u + 32u);
+    EXPECT_EQ(ReadText(path + ".enc"), "the user's own file");
+
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(ReadText(path), "some document");
+    EXPECT_EQ(ReadText(path + ".enc"), "the user's own file");
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"doc", "doc.enc"}));
 }
 
 TEST_F(SealStepsTest, FailedSealLeavesAReadOnlyFileAsItWas) {

@@ -153,3 +153,14 @@ TEST(Times, FoldersHaveTimesAndMissingPathsDoNot) {
     EXPECT_FALSE(platform::WriteFileTimes(dir.File("missing"), platform::ReadFileTimes(dir.Path())));
     EXPECT_FALSE(platform::WriteFileTimes(dir.Path(), missing)) << "invalid times are not written";
 }
+
+TEST(OwnNames, AreKnownByMarkDigitsAndKind) {
+    const std::string name = platform::NewOwnName("tmp");
+    EXPECT_TRUE(platform::IsOwnName(name, "tmp"));
+    EXPECT_FALSE(platform::IsOwnName(name, "journal"));
+    EXPECT_NE(name, platform::NewOwnName("tmp"));
+    for (const char* other : {"a.txt.enc", ".ostrilan-0123456789abcdef.tm", ".ostrilan-0123456789abcdeg.tmp",
+                              ".ostrilan-0123456789ABCDEF.tmp", "x.ostrilan-0123456789abcdef.tmp", ".ostrilan-.tmp"})
+        EXPECT_FALSE(platform::IsOwnName(other, "tmp")) << other;
+    EXPECT_TRUE(platform::IsOwnName(".ostrilan-0123456789abcdef.tmp", "tmp"));
+}

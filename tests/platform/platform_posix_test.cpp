@@ -1,12 +1,16 @@
 // Behaviour only the POSIX side has: name-sorted listings, symbolic links, mode bits.
+#include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/dir_search.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tests/support/test_files.h"
@@ -75,5 +79,99 @@ TEST(PosixTimes, NanosecondsRoundTripOnBothSidesOf1970) {
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(static_cast<int64_t>(info.st_mtim.tv_sec) * ns + info.st_mtim.tv_nsec, lastWrite);
         EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, times.lastWrite);
+    }
+}
+
+// New files of the program are this user's alone, whatever the umask, and never made through a link.
+TEST(PosixOwnFiles, AreMadeOwnerOnlyAndExclusively) {
+    ScratchDir dir;
+    const mode_t previous = ::umask(0);
+    platform::File file;
+    std::string path;
+    const bool made = file.CreateOwn(dir.Path(), "tmp", path);
+    ::umask(previous);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(platform::IsOwnName(path.substr(dir.Path().size() + 1), "tmp"));
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_TRUE(file.IsPrivate());
+    file.Close();
+    EXPECT_FALSE(platform::File().CreateNew(path)) << "made over an existing file";
+    const std::string planted = dir.File("planted");
+    ASSERT_EQ(::symlink(dir.File("target").c_str(), planted.c_str()), 0);
+    EXPECT_FALSE(platform::File().CreateNew(planted));
+    EXPECT_FALSE(platform::FileExists(dir.File("target")));
+}
+
+// The lock is held against other processes until its holder lets go or dies.
+TEST(PosixLock, AnotherProcessWaitsUntilTheHolderIsGone) {
+    ScratchDir dir;
+    const std::string lockPath = dir.File("lock");
+    platform::File held;
+    ASSERT_TRUE(held.Open(lockPath, platform::OpenMode::Lock));
+    ASSERT_TRUE(held.LockExclusive());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The copy of the holder's descriptor would keep the lock alive in this process.
+        held.Close();
+        platform::File mine;
+        const bool locked = mine.Open(lockPath, platform::OpenMode::Lock) && mine.LockExclusive();
+        const char done = locked ? 'y' : 'n';
+        ssize_t ignored = ::write(ready[1], &done, 1);
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    // The child cannot have it while this process holds it.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(ready[0], &readable);
+    timeval wait{0, 200000};
+    EXPECT_EQ(::select(ready[0] + 1, &readable, nullptr, nullptr, &wait), 0);
+    held.Close();
+    char answer = 0;
+    EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// The private folder is made owner-only, taken back when others could write it, and refused
+// when it is a link or another user's.
+TEST(PosixPrivateFolder, IsOwnerOnlyAndThisUsersOwn) {
+    ScratchDir dir;
+    const std::string made = platform::JoinPath(dir.File("state"), "ostrilan");
+    ASSERT_TRUE(platform::SecurePrivateFolder(made));
+    EXPECT_EQ(ModeOf(made), 0700u);
+    ASSERT_EQ(::chmod(made.c_str(), 0777), 0);
+    ASSERT_TRUE(platform::SecurePrivateFolder(made));
+    EXPECT_EQ(ModeOf(made), 0700u);
+    const std::string link = dir.File("link");
+    ASSERT_EQ(::symlink(made.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(platform::SecurePrivateFolder(link));
+    EXPECT_FALSE(platform::SecurePrivateFolder("relative/folder"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(made.c_str(), 4242, 4242), 0);
+        EXPECT_FALSE(platform::SecurePrivateFolder(made));
+    }
+}
+
+TEST(PosixPrivateFolder, FollowsTheStateHomeOrTheHome) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_STATE_HOME", "/state/home", 1);
+    EXPECT_EQ(platform::DefaultPrivateFolder(), "/state/home/ostrilan");
+    // A relative value is ignored, as the base directory specification says.
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!home.empty()) {
+        EXPECT_EQ(platform::DefaultPrivateFolder(), home + "/.local/state/ostrilan");
+    }
+    if (saved) {
+        ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
     }
 }

@@ -53,7 +53,7 @@ TEST(LongFiles, FilesPastFourGigabytesAreHeadEncrypted) {
         EXPECT_EQ(length, fs::file_size(path));
         EXPECT_EQ(written, ReadAt(path, 0, WRITTEN));
         EXPECT_EQ(std::vector<std::string>{"long.bin"}, files.Names());
-        EXPECT_TRUE(program.Names().empty());
+        EXPECT_TRUE(OwnFilesIn(program.Path()).empty());
     }
 }
 

@@ -164,7 +164,7 @@ int CountLinesEnding(const std::string& path, const std::string& suffix) {
 std::vector<std::string> Leftovers(const std::string& root) {
     std::vector<std::string> found;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (it->path().extension() == ".enc") found.push_back(it->path().string());
+        if (it->path().filename().string().rfind(".ostrilan-", 0) == 0) found.push_back(it->path().string());
     return found;
 }
 
@@ -177,6 +177,8 @@ TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
     std::mt19937 random(seed);
 
     ScratchDir scratch;
+    // The tool's journals, head copies and lock go to a private folder of this test's own.
+    setenv("XDG_STATE_HOME", scratch.MakeFolder("state").c_str(), 1);
     const std::string bin = scratch.MakeFolder("bin");
     const std::string tool = bin + "/ostrilan";
     fs::copy_file(OSTRILAN_TOOL, tool);
@@ -223,6 +225,7 @@ TEST(Soak, ATreeEndsAsItBeganAfterRoundsOfEncryptionAndDecryption) {
             SetTimes(entry.path, entry.times);
         }
         EXPECT_EQ(std::vector<std::string>{}, Leftovers(root)) << "round " << round;
+        EXPECT_EQ(std::vector<std::string>{}, Leftovers(scratch.File("state"))) << "round " << round;
         EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(bin)) << "left beside the tool, round " << round;
     }
     EXPECT_EQ("must never be encrypted", ReadText(tree.Outside() + "/outside.txt"));

@@ -1,5 +1,6 @@
 #pragma once
-// A job object over a recording view, keeping its temporary files in a given program folder.
+// A job object over a recording view, keeping its head copies, journals and lock in a
+// given private folder.
 #include <string>
 
 #include "jobs/crypt_jobs.h"
@@ -9,8 +10,8 @@
 const char TEST_DEFAULT_PASSWORD[] = "Dflt#pw8";
 
 struct CRecordedJobs {
-    explicit CRecordedJobs(const std::string& programFolder) : jobs(view, TEST_DEFAULT_PASSWORD) {
-        jobs.SetProgramFolder(programFolder);
+    explicit CRecordedJobs(const std::string& privateFolder) : jobs(view, TEST_DEFAULT_PASSWORD) {
+        jobs.SetPrivateFolder(privateFolder);
     }
     CRecordedJobs(const CRecordedJobs&) = delete;
     CRecordedJobs& operator=(const CRecordedJobs&) = delete;

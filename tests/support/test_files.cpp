@@ -64,6 +64,13 @@ std::vector<std::string> NamesIn(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> OwnFilesIn(const std::string& folder) {
+    std::vector<std::string> own;
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind(".ostrilan-", 0) == 0) own.push_back(name);
+    return own;
+}
+
 // One read of the whole file: the tests read 30 MB files often, also under the sanitizers.
 Bytes ReadBytes(const std::string& path) {
     platform::File file;

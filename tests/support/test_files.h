@@ -10,6 +10,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Names inside a folder (not recursive), sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
+// Names in a folder of the program's own files (temporary files, head copies, journals), sorted.
+std::vector<std::string> OwnFilesIn(const std::string& folder);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {

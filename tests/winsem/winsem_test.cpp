@@ -81,9 +81,9 @@ protected:
         return ReadWhole(path);
     }
 
-    // Nothing of a job may stay behind, in the program folder or beside the file.
+    // Nothing of a job may stay behind, in the private folder (but its lock) or beside the file.
     void ExpectNoLeftovers(const std::string& folder, size_t filesThere) {
-        EXPECT_TRUE(m_program.Names().empty());
+        EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty());
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW(platform::FileSystemPath(folder + "\\*").c_str(), &found);
         ASSERT_NE(INVALID_HANDLE_VALUE, search);
@@ -168,8 +168,8 @@ TEST_F(WinSemantics, AReadOnlyFileIsNotDecrypted) {
     ExpectNoLeftovers(m_files.Path(), 0);
 }
 
-// A folder inside a plain file can never be made, so no temporary file can be either.
-TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
+// A folder inside a plain file can never be made, so neither its lock nor a temporary file can be.
+TEST_F(WinSemantics, APrivateFolderThatCannotBeMadeFailsTheJobs) {
     const std::string blocker = m_files.MakeFolder("blocker") + "\\a file";
     WriteWhole(blocker, Bytes{'x'});
     const std::string path = m_files.File("large.dat");
@@ -181,9 +181,7 @@ TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
             run.jobs.EncryptOneFile(path, PASSWORD);
         else
             run.jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(std::vector<std::string>{MSG_TEMP_CREATE_FAILED}, run.view.Messages());
-        EXPECT_EQ(std::vector<std::string>{path + (start == PLAIN ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED)},
-                  run.view.Lines(LIST_FAIL));
+        EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_LOCKED}, run.view.Lines(LIST_FAIL));
         EXPECT_EQ(before, ReadWhole(path));
     }
 }
@@ -230,7 +228,7 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     ASSERT_TRUE(CreateDirectoryW(platform::ToWide(folder).c_str(), nullptr));
     const std::string program = m_files.Path() + "\\嘰 程序";
     ASSERT_TRUE(CreateDirectoryW(platform::ToWide(program).c_str(), nullptr));
-    m_run.jobs.SetProgramFolder(program);
+    m_run.jobs.SetPrivateFolder(program);
     for (Size size : {SMALL, LARGE}) {
         const std::string path = folder + (size == SMALL ? "\\小 乗嘰" : "\\大 嘰乗");
         const Bytes plain = Make(path, size, PLAIN);
@@ -243,16 +241,8 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     }
     EXPECT_TRUE(m_run.view.Lines(LIST_FAIL).empty());
     ExpectNoLeftovers(folder, 2);
-    const std::string programFiles = program + "\\*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(platform::ToWide(programFiles).c_str(), &found);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search);
-    int names = 0;
-    do {
-        ++names;  // only "." and ".." may be there
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    EXPECT_EQ(2, names) << "left in the program folder";
+    // The private folder keeps its lock and nothing else.
+    EXPECT_EQ(std::vector<std::string>{LOCK_NAME}, NamesIn(program)) << "left in the private folder";
 }
 
 }  // namespace
@@ -298,7 +288,7 @@ TEST_F(WinSemantics, EveryNameAndDepthThroughTheFolderBatch) {
         }
         tree.ExpectUnchanged();
     }
-    EXPECT_TRUE(m_program.Names().empty());
+    EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty());
 }
 
 // The Linux tool sealed the fixture with "linux-pass" (its text: "Linux 的文件 😀 " 300 times).

@@ -1,0 +1,299 @@
+// POSIX: what a walk meets besides plain files, links named directly, the file's mode and
+// owner through a rewrite, and a private folder that others could write.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "jobs/head_journal.h"
+#include "platform/faults.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Another user's ids, for files this process (root in the test runs) gives away.
+const uid_t OTHER_USER = 4242;
+const gid_t OTHER_GROUP = 4343;
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+    return info;
+}
+
+// A socket bound to a path: the file stays when the descriptor closes.
+bool MakeSocketFile(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+class PosixSafetyTest : public JobTest {
+protected:
+    ~PosixSafetyTest() override { platform::faults::Disarm(); }
+};
+
+// Links, hard links, a pipe, a socket and a folder that cannot be listed each get a line of
+// their own and stay as they are; the batch goes on to the plain file after them, and a
+// pipe never makes it wait.
+TEST_F(PosixSafetyTest, AWalkRewritesOnlyRegularFilesOfOneName) {
+    const std::string tree = files.MakeFolder("tree");
+    const std::string outside = files.File("outside.txt");
+    WriteText(outside, "not in the tree");
+    const auto in = [&](const char* name) { return platform::JoinPath(tree, name); };
+    const std::string unreadable = files.MakeFolder(platform::JoinPath("tree", "a unreadable"));
+    WriteText(platform::JoinPath(unreadable, "inner"), "inner");
+    ASSERT_EQ(0, ::symlink(outside.c_str(), in("b link to file").c_str()));
+    ASSERT_EQ(0, ::symlink(files.Path().c_str(), in("c link to folder").c_str()));
+    ASSERT_EQ(0, ::symlink(in("gone").c_str(), in("d dangling").c_str()));
+    WriteText(in("e hard"), "two names");
+    ASSERT_EQ(0, ::link(in("e hard").c_str(), in("f hard too").c_str()));
+    ASSERT_EQ(0, ::mkfifo(in("g pipe").c_str(), 0644));
+    ASSERT_TRUE(MakeSocketFile(in("h socket")));
+    WriteText(in("z plain"), "plain");
+
+    // Root lists any folder: the listing of "a unreadable" (the second, after the tree's) fails by the seam.
+    if (IsRoot()) {
+        platform::faults::Arm(platform::faults::Op::List, 2);
+    } else {
+        ASSERT_EQ(0, ::chmod(unreadable.c_str(), 0));
+    }
+    jobs.BeginBatch();
+    jobs.RunPaths({tree}, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+    platform::faults::Disarm();
+    ::chmod(unreadable.c_str(), 0755);
+
+    EXPECT_EQ(view.Failure(), (std::vector<std::string>{
+                                  unreadable + SUFFIX_FOLDER_UNREADABLE,
+                                  in("b link to file") + SUFFIX_LINK,
+                                  in("c link to folder") + SUFFIX_LINK,
+                                  in("d dangling") + SUFFIX_LINK,
+                                  in("e hard") + SUFFIX_HARD_LINKED,
+                                  in("f hard too") + SUFFIX_HARD_LINKED,
+                                  in("g pipe") + SUFFIX_NOT_REGULAR,
+                                  in("h socket") + SUFFIX_NOT_REGULAR,
+                              }));
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{"-----目录： a unreadable", in("z plain") + " -- 加密成功"}));
+    EXPECT_EQ(view.Status(), "加密完成");
+    EXPECT_EQ(ReadText(outside), "not in the tree");
+    EXPECT_EQ(ReadText(in("e hard")), "two names");
+    EXPECT_EQ(ReadText(platform::JoinPath(unreadable, "inner")), "inner");
+    EXPECT_TRUE(S_ISLNK(StatOf(in("b link to file")).st_mode));
+    EXPECT_TRUE(S_ISFIFO(StatOf(in("g pipe")).st_mode));
+    EXPECT_TRUE(S_ISSOCK(StatOf(in("h socket")).st_mode));
+}
+
+// A link named directly is the user's choice: its target is sealed where it is, small or
+// large, and the link stays a link.
+TEST_F(PosixSafetyTest, ALinkNamedDirectlyRewritesItsTargetAndStaysALink) {
+    const std::string targets = files.MakeFolder("elsewhere");
+    for (const size_t size : {size_t{5000}, static_cast<size_t>(LARGE_FILE_SIZE)}) {
+        SCOPED_TRACE(size);
+        const std::string target = platform::JoinPath(targets, "file" + std::to_string(size));
+        const std::string link = files.File("link" + std::to_string(size));
+        const Bytes plain = TextBytes(size, 3);
+        WriteBytes(target, plain);
+        ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+
+        jobs.BeginBatch();
+        jobs.RunPaths({link}, WALK_ENCRYPT, TEST_PASSWORD);
+        EXPECT_EQ(view.Success(), std::vector<std::string>{link + " -- 加密成功"});
+        EXPECT_TRUE(jobs.IsEncryptedFile(target));
+        EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+        jobs.BeginBatch();
+        jobs.RunPaths({link}, WALK_DECRYPT, TEST_PASSWORD);
+        EXPECT_EQ(view.Success(), std::vector<std::string>{link + " -- 解密成功!"});
+        EXPECT_TRUE(ReadBytes(target) == plain);
+        EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+        EXPECT_EQ(OwnFilesIn(targets), std::vector<std::string>());
+    }
+}
+
+// A rewrite gives the new file the old one's mode and, where the process may, its owner and group.
+TEST_F(PosixSafetyTest, ModeAndOwnerComeThroughEncryptionAndDecryption) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool foreign;
+    } cases[] = {
+        {"secret", 0600, false},
+        {"tool", 0755, false},
+        {"shared", 0640, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only root may give a file away.
+        if (c.foreign && !IsRoot()) continue;
+        const std::string path = files.File(c.name);
+        WriteText(path, std::string("content of ") + c.name);
+        ASSERT_EQ(0, ::chmod(path.c_str(), c.mode));
+        if (c.foreign) {
+            ASSERT_EQ(0, ::chown(path.c_str(), OTHER_USER, OTHER_GROUP));
+        }
+        const struct stat before = StatOf(path);
+        for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+            jobs.BeginBatch();
+            jobs.RunPaths({path}, mode, TEST_PASSWORD);
+            ASSERT_EQ(view.Failure(), std::vector<std::string>());
+            const struct stat after = StatOf(path);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+        }
+        EXPECT_EQ(ReadText(path), std::string("content of ") + c.name);
+    }
+}
+
+// The temporary file is this user's alone until it takes the file's place: a seal broken
+// off just before its replace leaves (for the moment) an owner-only file.
+TEST_F(PosixSafetyTest, TheSealedFormIsOwnerOnlyUntilItReplacesTheFile) {
+    const std::string path = files.File("public.txt");
+    WriteText(path, "public");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+    mode_t seen = 0;
+    struct Watch {
+        std::string folder;
+        mode_t* seen;
+    } watch{files.Path(), &seen};
+    // The first write goes to the new temporary file: it exists, empty, as made.
+    platform::faults::Hook(
+        platform::faults::Op::Write, 1,
+        [](void* context) {
+            auto* w = static_cast<Watch*>(context);
+            for (const std::string& name : OwnFilesIn(w->folder)) *w->seen = StatOf(platform::JoinPath(w->folder, name)).st_mode;
+        },
+        &watch);
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    platform::faults::Disarm();
+    EXPECT_EQ(seen & 0777, 0600u);
+    EXPECT_EQ(StatOf(path).st_mode & 0777, 0644u);
+}
+
+// A private folder that others could write is taken back, and what they may have planted is
+// never followed or applied: a link in a head copy's name, a journal of another user's, a
+// journal others could have written, a link in the lock's name.
+TEST_F(PosixSafetyTest, WhatOthersPlantedInThePrivateFolderIsNeverUsed) {
+    const std::string victim = files.File("victim.bin");
+    const Bytes victimBytes = TextBytes(1000000, 5);
+    WriteBytes(victim, victimBytes);
+    const std::string mine = files.File("mine.bin");
+    const Bytes mineBytes = TextBytes(1000000, 6);
+    WriteBytes(mine, mineBytes);
+    ASSERT_EQ(0, ::chmod(privateFolder.Path().c_str(), 0777));
+
+    // A journal that would write zeros over the victim's head.
+    const Bytes zeros(HEAD_SIZE, 0);
+    const auto plantJournal = [&](mode_t mode, bool foreign) {
+        const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
+        CHeadJournal journal(journalPath);
+        EXPECT_TRUE(journal.Write(victim, platform::IdentityOf(victim), zeros.data(), victimBytes.data(), HEAD_SIZE,
+                                  platform::ReadFileTimes(victim)));
+        EXPECT_EQ(0, ::chmod(journalPath.c_str(), mode));
+        if (foreign) {
+            EXPECT_EQ(0, ::chown(journalPath.c_str(), OTHER_USER, OTHER_GROUP));
+        }
+        return journalPath;
+    };
+    const std::string othersJournal = plantJournal(0600, true);
+    const std::string writableJournal = plantJournal(0666, false);
+    const std::string plantedCopy = privateFolder.File(platform::NewOwnName(HEAD_COPY_KIND));
+    ASSERT_EQ(0, ::symlink(victim.c_str(), plantedCopy.c_str()));
+
+    jobs.BeginBatch();
+    jobs.RunPaths({mine}, WALK_ENCRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{mine + " -- 加密成功"});
+    // Each kept journal is told once, by its own path (whose file it is for cannot be trusted).
+    EXPECT_EQ(view.Failure().size(), 2u);
+    for (const std::string& line : view.Failure()) EXPECT_NE(line.find(SUFFIX_JOURNAL_KEPT), std::string::npos) << line;
+    EXPECT_TRUE(ReadBytes(victim) == victimBytes);
+    EXPECT_TRUE(fs::exists(othersJournal));
+    EXPECT_TRUE(fs::exists(writableJournal));
+    EXPECT_TRUE(fs::is_symlink(plantedCopy));
+    EXPECT_EQ(StatOf(privateFolder.Path()).st_mode & 0777, 0700u);
+    jobs.BeginBatch();
+    jobs.RunPaths({mine}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>());
+    EXPECT_TRUE(ReadBytes(mine) == mineBytes);
+
+    // The lock is never taken through a link.
+    fs::remove(privateFolder.File(LOCK_NAME));
+    ASSERT_EQ(0, ::symlink(victim.c_str(), privateFolder.File(LOCK_NAME).c_str()));
+    CRecordedJobs other(privateFolder.Path());
+    other.jobs.EncryptOneFile(mine, TEST_PASSWORD);
+    EXPECT_EQ(other.view.Failure(), std::vector<std::string>{mine + SUFFIX_NOT_LOCKED});
+    EXPECT_TRUE(ReadBytes(victim) == victimBytes);
+    EXPECT_TRUE(ReadBytes(mine) == mineBytes);
+}
+
+// A journal applies to its own file only: its path and identity, from any working folder.
+// One that no longer matches is kept and told once; its file waits, other files go on.
+TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
+    const std::string first = files.MakeFolder("first");
+    const std::string second = files.MakeFolder("second");
+    const Bytes original = TextBytes(1000000, 7);
+    const Bytes newHead(HEAD_SIZE, 0xAB);
+    const std::string path = platform::JoinPath(first, "movie.mkv");
+    const std::string sameName = platform::JoinPath(second, "movie.mkv");
+    WriteBytes(path, original);
+    WriteBytes(sameName, original);
+
+    // A job in the first folder, given a relative name, killed halfway through its head write.
+    const fs::path startedIn = fs::current_path();
+    fs::current_path(first);
+    const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
+    {
+        CHeadJournal journal(journalPath);
+        ASSERT_TRUE(journal.Write(platform::ResolvedPath("movie.mkv"), platform::IdentityOf("movie.mkv"),
+                                  original.data(), newHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+    }
+    Bytes torn = original;
+    std::fill(torn.begin(), torn.begin() + 8192, 0xAB);
+    WriteBytes(path, torn);
+    Bytes tornSecond = original;
+    std::fill(tornSecond.begin(), tornSecond.begin() + 8192, 0xAB);
+    WriteBytes(sameName, tornSecond);
+
+    // The next run, from the second folder with the same relative name: only the first file is put back.
+    fs::current_path(second);
+    const std::string other = platform::JoinPath(second, "other.txt");
+    WriteText(other, "other");
+    jobs.EncryptOneFile("other.txt", TEST_PASSWORD);
+    fs::current_path(startedIn);
+    EXPECT_TRUE(ReadBytes(path) == original);
+    EXPECT_TRUE(ReadBytes(sameName) == tornSecond);
+    EXPECT_FALSE(fs::exists(journalPath));
+    EXPECT_EQ(view.Success(), std::vector<std::string>{"other.txt -- 加密成功"});
+
+    // A journal whose file was replaced by another of the same name and length is kept and told once.
+    {
+        CHeadJournal journal(journalPath);
+        ASSERT_TRUE(journal.Write(path, platform::IdentityOf(path), original.data(), newHead.data(), HEAD_SIZE,
+                                  platform::ReadFileTimes(path)));
+    }
+    fs::remove(path);
+    const Bytes replacement = TextBytes(original.size(), 8);
+    WriteBytes(path, replacement);
+    jobs.BeginBatch();
+    jobs.RunPaths({other, path, other}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + SUFFIX_JOURNAL_KEPT + journalPath,
+                                                        path + SUFFIX_WAITS_FOR_JOURNAL}));
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{other + " -- 解密成功!", other + " -- 未加密"}));
+    EXPECT_TRUE(ReadBytes(path) == replacement);
+    EXPECT_TRUE(fs::exists(journalPath));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Windows: a rewrite keeps the file's attributes; a file being sealed is held against writers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/faults.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+using WinSafetyTest = JobTest;
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+TEST_F(WinSafetyTest, HiddenAndSystemAttributesComeThroughEncryptionAndDecryption) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const std::string path = files.File("hidden.txt");
+    WriteText(path, "hidden and system");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), kept));
+    for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+        jobs.BeginBatch();
+        jobs.RunPaths({path}, mode, TEST_PASSWORD);
+        ASSERT_EQ(view.Failure(), std::vector<std::string>());
+        EXPECT_EQ(AttributesOf(path) & kept, kept);
+    }
+    EXPECT_EQ(ReadText(path), "hidden and system");
+}
+
+// Another program that opens the file for writing while it is sealed is refused.
+TEST_F(WinSafetyTest, AFileBeingSealedCannotBeOpenedForWriting) {
+    const std::string path = files.File("held.txt");
+    WriteText(path, "held during its seal");
+    struct Attempt {
+        std::string path;
+        bool opened = true;
+    } attempt{path};
+    platform::faults::Hook(
+        platform::faults::Op::Write, 2,
+        [](void* context) {
+            auto* a = static_cast<Attempt*>(context);
+            const HANDLE handle = CreateFileA(a->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            a->opened = handle != INVALID_HANDLE_VALUE;
+            if (a->opened) CloseHandle(handle);
+        },
+        &attempt);
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    platform::faults::Disarm();
+    EXPECT_FALSE(attempt.opened);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+}
+
+}  // namespace
