@@ -28,6 +28,29 @@ ostrilan_wine_prefix() {
   ) 9>"$WINEPREFIX.lock"
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wineboot </dev/null >/dev/null 2>&1 || true
+  ostrilan_wine_own_folders
+}
+
+# Wine links Desktop, Documents and the other user folders to the home folder, and the
+# folder browser opens on 桌面: one OK there would run a batch over the home folder. The
+# prefix gets empty folders of its own in their place, each with a file that keeps a later
+# prefix update from removing it to put the link back. Fails when a link remains.
+ostrilan_wine_own_folders() {
+  local users="$WINEPREFIX/drive_c/users"
+  [ -d "$users" ] || return 0
+  (
+    flock 9
+    local link
+    while IFS= read -r -d '' link; do
+      unlink "$link" && mkdir "$link" && : >"$link/.ostrilan-own-folder"
+    done < <(find "$users" -mindepth 2 -maxdepth 2 -type l -print0)
+  ) 9>"$WINEPREFIX.lock"
+  local left
+  left=$(find "$users" -mindepth 2 -maxdepth 2 -type l)
+  if [ -n "$left" ]; then
+    echo "wine-env: the prefix still links user folders elsewhere: $left" >&2
+    return 1
+  fi
 }
 
 ostrilan_wine_stop() {

@@ -2,6 +2,7 @@
 
 #include <dlgs.h>
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "res/resource.h"
@@ -20,6 +21,50 @@ HWND FileNameField(HWND picker) {
         return edit != nullptr ? edit : combo;
     }
     return GetDlgItem(picker, edt1);
+}
+
+BOOL CALLBACK MatchTree(HWND child, LPARAM found) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof(className));
+    if (lstrcmpiA(className, WC_TREEVIEWA) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The text of the tree item the browser has selected; its memory is in the browser's process.
+std::string SelectedItemText(HANDLE process, HWND tree) {
+    const auto item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    if (item == 0) return "";
+    struct Remote {
+        TVITEMW item;
+        wchar_t text[MAX_PATH];
+    };
+    auto* remote = static_cast<Remote*>(VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
+    if (remote == nullptr) return "";
+    Remote local = {};
+    local.item.mask = TVIF_TEXT;
+    local.item.hItem = reinterpret_cast<HTREEITEM>(item);
+    local.item.pszText = remote->text;
+    local.item.cchTextMax = MAX_PATH;
+    SIZE_T moved = 0;
+    WriteProcessMemory(process, remote, &local, sizeof(local), &moved);
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote));
+    ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    local.text[MAX_PATH - 1] = L'\0';
+    char text[3 * MAX_PATH] = {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, local.text, -1, text, sizeof(text), nullptr, nullptr);
+    return std::string(text, length > 0 ? length - 1 : 0);
+}
+
+// Waits until the browser's tree has the item named `expected` selected; the selected name last seen.
+std::string WaitForSelection(HANDLE process, HWND browser, const std::string& expected) {
+    HWND tree = nullptr;
+    EnumChildWindows(browser, MatchTree, reinterpret_cast<LPARAM>(&tree));
+    if (tree == nullptr) return "";
+    std::string selected;
+    gui::WaitFor([&] { return (selected = SelectedItemText(process, tree)) == expected; });
+    return selected;
 }
 
 }  // namespace
@@ -129,10 +174,19 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
     SIZE_T written = 0;
     WriteProcessMemory(m_process.hProcess, remote, folder.c_str(), folder.size() + 1, &written);
     SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote));
-    gui::Click(browser, IDOK);
-    const bool closed = gui::WaitGone(browser);
     VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
-    return closed;
+    // OK runs a batch over whatever is selected: only the folder asked for, never the
+    // browser's starting point (桌面) or anything else.
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    const std::string selected = WaitForSelection(m_process.hProcess, browser, name);
+    if (selected != name) {
+        ADD_FAILURE() << "the folder browser selected \"" << selected << "\", not " << folder << "; cancelled";
+        gui::Click(browser, IDCANCEL);
+        gui::WaitGone(browser);
+        return false;
+    }
+    gui::Click(browser, IDOK);
+    return gui::WaitGone(browser);
 }
 
 HWND CDesktopProgram::TypePassword(const std::string& password, bool repeat) const {
