@@ -7,6 +7,7 @@
 #include "fw/dialog.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_view.h"
+#include "app/news_thread.h"
 #include "news/news_popup.h"
 #include "ui/color_label.h"
 #include "ui/hover_button.h"
@@ -29,6 +30,7 @@ public:
     int ListExtent(ListId list) const override;
     void SetListExtent(ListId list, int pixels) override;
 
+    // Starts the fetch; the notice is taken when it arrives (OnNewsFetched).
     void CheckNews();
     // 1 when the notice in text was shown, else 0.
     int ParseNews(std::string text);
@@ -52,6 +54,7 @@ protected:
     void OnSaveLog();
     void OnSize(UINT kind, int cx, int cy);
     void OnHelpButton();
+    void OnNewsFetched();
 
     CHoverButton m_btnHelp;
     CColorLabel m_status;
@@ -65,6 +68,7 @@ protected:
     CListBox m_listSuccess;
     HICON m_hIcon;
     CNewsPopup m_newsPopup;
+    CNewsThread m_newsThread;
 
 private:
     CListBox& List(ListId list) { return list == LIST_SUCCESS ? m_listSuccess : m_listFail; }
