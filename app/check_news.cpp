@@ -10,7 +10,8 @@ namespace {
 
 const char NEWS_URL[] = "http://" OSTRILAN_WEB_HOST "/tools/news.txt";
 
-bool IsSystemLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+// The server writes the text in code page 936, whatever the system's own is.
+bool IsCp936LeadByte(unsigned char byte) { return IsDBCSLeadByteEx(936, byte) != FALSE; }
 
 }  // namespace
 
@@ -30,5 +31,5 @@ void CMainDlg::OnNewsFetched() {
 
 int CMainDlg::ParseNews(std::string text) {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
-    return AcceptNewsText(text, IsSystemLeadByte, m_strLastNewsId, key, m_newsPopup);
+    return AcceptNewsText(text, IsCp936LeadByte, m_strLastNewsId, key, m_newsPopup);
 }

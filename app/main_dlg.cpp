@@ -9,6 +9,7 @@
 #include "fw/gdi.h"
 #include "fw/message_box.h"
 #include "ostrilan_settings.h"
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "ui/file_dialog_ex.h"
 #include "ui/folder_dialog.h"
@@ -37,7 +38,7 @@ std::string AskPassword(WalkMode mode) {
 CMainDlg::CMainDlg(HWND parent)
     : CDialog(IDD_OSTRILAN_DIALOG, parent),
       CCryptJobs(static_cast<IJobView&>(*this), OSTRILAN_DEFAULT_PASSWORD),
-      m_hIcon(LoadIconA(CWinApp::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+      m_hIcon(LoadIconW(CWinApp::ResourceInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
 void CMainDlg::DoDataExchange() {
     DDX_Control(IDC_HELP_BUTTON, m_btnHelp);
@@ -57,15 +58,15 @@ BOOL CMainDlg::OnInitDialog() {
 
     HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
     if (systemMenu != nullptr) {
-        char about[256] = {};
-        LoadStringA(CWinApp::ResourceInstance(), IDS_ABOUTBOX, about, sizeof(about));
-        if (about[0] != '\0') {
-            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuA(systemMenu, MF_STRING, ID_ABOUT_BOX, about);
+        wchar_t about[256] = {};
+        LoadStringW(CWinApp::ResourceInstance(), IDS_ABOUTBOX, about, 256);
+        if (about[0] != L'\0') {
+            AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(systemMenu, MF_STRING, ID_ABOUT_BOX, about);
         }
     }
-    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
     m_strDefaultPassword = OSTRILAN_DEFAULT_PASSWORD;
     m_nSuccessCount = 0;
@@ -132,7 +133,7 @@ bool CMainDlg::OnSysCommand(UINT command, LPARAM) {
 bool CMainDlg::OnPaint() {
     if (!IsIconic(m_hWnd)) return false;
     CPaintDC dc(m_hWnd);
-    SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.Get()), 0);
+    SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.Get()), 0);
     const int iconWidth = GetSystemMetrics(SM_CXICON);
     const int iconHeight = GetSystemMetrics(SM_CYICON);
     RECT client;
@@ -159,7 +160,9 @@ void CMainDlg::OnSize(UINT, int cx, int cy) {
     MoveWindow(m_listFail.GetSafeHwnd(), rect.left, rect.top, (cx - 10) - rect.left, (cy - 8) - rect.top, TRUE);
 }
 
-void CMainDlg::OnHelpButton() { ShellExecuteA(m_hWnd, "open", HELP_URL, nullptr, nullptr, SW_SHOWMAXIMIZED); }
+void CMainDlg::OnHelpButton() {
+    ShellExecuteW(m_hWnd, L"open", platform::ToWide(HELP_URL).c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+}
 
 void CMainDlg::OnEncryptFiles() { RunPickedFiles(WALK_ENCRYPT); }
 
@@ -172,7 +175,7 @@ void CMainDlg::OnDecryptFolder() { RunPickedFolder(WALK_DECRYPT); }
 void CMainDlg::RunPickedFiles(WalkMode mode) {
     CFileDialogEx picker(true, DEFAULT_EXTENSION, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, FILE_FILTER,
                          m_hWnd);
-    std::vector<char> names(NAME_BUFFER_SIZE, '\0');
+    std::vector<wchar_t> names(NAME_BUFFER_SIZE, L'\0');
     picker.m_ofn.lpstrFile = names.data();
     picker.m_ofn.nMaxFile = NAME_BUFFER_SIZE;
     if (picker.DoModal() != IDOK) return;
@@ -180,7 +183,7 @@ void CMainDlg::RunPickedFiles(WalkMode mode) {
     if (password.empty()) return;
 
     std::vector<std::string> paths;
-    for (const char* position = picker.GetStartPosition(); position != nullptr;)
+    for (const wchar_t* position = picker.GetStartPosition(); position != nullptr;)
         paths.push_back(picker.GetNextPathName(position));
     BeginBatch();
     RunFiles(paths, mode, password);
@@ -227,7 +230,8 @@ void CMainDlg::SetStatusText(const std::string& text) {
 int CMainDlg::MeasureLineWidth(const std::string& line) {
     CWindowDC dc(m_hWnd);
     SIZE extent = {};
-    GetTextExtentPoint32A(dc.Get(), line.c_str(), static_cast<int>(line.size()), &extent);
+    const std::wstring wide = platform::ToWide(line);
+    GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
     return extent.cx;
 }
 

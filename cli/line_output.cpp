@@ -1,7 +1,9 @@
 #include "cli/line_output.h"
 
+#include "cli/console.h"
+
 void PrintLine(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    PutText(stream, text);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

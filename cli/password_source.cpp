@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "cli/line_input.h"
+#include "cli/console.h"
 #include "cli/terminal.h"
 #include "jobs/job_texts.h"
 
 namespace {
 
 std::string AskHidden(const char* prompt) {
-    std::fputs(prompt, stderr);
+    PutText(stderr, prompt);
     std::fflush(stderr);
     std::string line;
     ReadHiddenLine(line);
@@ -33,7 +33,7 @@ PasswordAnswer CheckPassword(PasswordQuestion question, const std::string& first
 PasswordAnswer AskPassword(PasswordQuestion question, bool fromStdin) {
     if (fromStdin) {
         std::string line;
-        ReadStdinLine(line);
+        ReadInputLine(line);
         return CheckPassword(PasswordQuestion::Existing, line, line);
     }
     const std::string first = AskHidden(PROMPT_PASSWORD);

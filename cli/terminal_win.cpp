@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "cli/line_input.h"
+#include "cli/console.h"
 #include "cli/terminal.h"
 
 namespace {
@@ -17,7 +17,7 @@ public:
         SetConsoleMode(m_input, m_saved);
         // The Enter key was not echoed either.
         DWORD written = 0;
-        WriteConsoleA(GetStdHandle(STD_ERROR_HANDLE), "\r\n", 2, &written, nullptr);
+        WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
     }
     CEchoOff(const CEchoOff&) = delete;
     CEchoOff& operator=(const CEchoOff&) = delete;
@@ -32,5 +32,5 @@ private:
 
 bool ReadHiddenLine(std::string& line) {
     CEchoOff echoOff;
-    return ReadStdinLine(line);
+    return ReadInputLine(line);
 }

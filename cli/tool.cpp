@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/line_output.h"
 #include "cli/password_source.h"
 #include "cli/terminal_view.h"
@@ -35,14 +36,14 @@ int RunBatch(const CommandLine& command, const std::string& password) {
 }  // namespace
 
 int RunTool(int argc, char** argv) {
-    const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine command = ParseCommandLine(ToolArguments(argc, argv));
     switch (command.action) {
     case Action::Invalid:
         PrintLine(stderr, "ostrilan: " + command.error);
-        std::fputs(UsageText(), stderr);
+        PutText(stderr, UsageText());
         return EXIT_USAGE;
     case Action::Help:
-        std::fputs(UsageText(), stdout);
+        PutText(stdout, UsageText());
         return EXIT_DONE;
     case Action::Version:
         PrintLine(stdout, std::string("ostrilan ") + OSTRILAN_VERSION);

@@ -39,7 +39,8 @@ void Accept(const std::string& text, LeadByteRule rule) {
     QuietKey key;
     QuietPopup popup;
     const int shown = AcceptNewsText(text, rule, lastId, key, popup);
-    if (shown && popup.longest > text.size()) FuzzFailure("a notice holds more than its text");
+    // Made UTF-8, each byte of code page 936 takes at most three (U+FFFD for a stray byte).
+    if (shown && popup.longest > 3 * text.size()) FuzzFailure("a notice holds more than its text");
     if (AcceptNewsText(text, rule, lastId, key, popup) != 0) FuzzFailure("the same notice was shown twice");
 }
 

@@ -16,7 +16,7 @@ CWinApp::~CWinApp() {
 }
 
 HINSTANCE CWinApp::ResourceInstance() {
-    return s_pApp != nullptr && s_pApp->m_hInstance != nullptr ? s_pApp->m_hInstance : GetModuleHandleA(nullptr);
+    return s_pApp != nullptr && s_pApp->m_hInstance != nullptr ? s_pApp->m_hInstance : GetModuleHandleW(nullptr);
 }
 
 int CWinApp::Run(HINSTANCE instance) {
@@ -39,6 +39,6 @@ HWND CWinApp::SafeOwner(HWND parent) {
     if (owner == nullptr && s_pApp != nullptr && s_pApp->m_pMainWnd != nullptr) owner = s_pApp->m_pMainWnd->GetSafeHwnd();
     if (owner == nullptr) owner = GetActiveWindow();
     // Modal windows are owned by top-level windows only.
-    while (owner != nullptr && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) != 0) owner = GetParent(owner);
+    while (owner != nullptr && (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD) != 0) owner = GetParent(owner);
     return owner;
 }

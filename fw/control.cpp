@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/wide_win.h"
+
 namespace {
 const UINT_PTR SUBCLASS_ID = 1;
 }
@@ -46,13 +48,13 @@ LRESULT CControl::Default(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 std::string CControl::GetWindowText() const {
-    const int length = GetWindowTextLengthA(m_hWnd);
-    std::vector<char> text(length + 1, '\0');
-    const int copied = ::GetWindowTextA(m_hWnd, text.data(), length + 1);
-    return std::string(text.data(), copied > 0 ? copied : 0);
+    const int length = GetWindowTextLengthW(m_hWnd);
+    std::vector<wchar_t> text(length + 1, L'\0');
+    const int copied = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
+    return platform::FromWide(std::wstring(text.data(), copied > 0 ? copied : 0));
 }
 
-void CControl::SetWindowText(const std::string& text) { ::SetWindowTextA(m_hWnd, text.c_str()); }
+void CControl::SetWindowText(const std::string& text) { ::SetWindowTextW(m_hWnd, platform::ToWide(text).c_str()); }
 
 void CControl::ShowWindow(int command) { ::ShowWindow(m_hWnd, command); }
 

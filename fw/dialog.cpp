@@ -9,7 +9,7 @@ CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal() {
     HWND owner = CWinApp::SafeOwner(m_hParent);
-    return DialogBoxParamA(CWinApp::ResourceInstance(), MAKEINTRESOURCEA(m_nTemplateId), owner,
+    return DialogBoxParamW(CWinApp::ResourceInstance(), MAKEINTRESOURCEW(m_nTemplateId), owner,
                            StaticDialogProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -40,9 +40,9 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND hwnd, UINT message, WPARAM wPara
     if (message == WM_INITDIALOG) {
         dialog = reinterpret_cast<CDialog*>(lParam);
         dialog->m_hWnd = hwnd;
-        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     } else {
-        dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+        dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     }
     if (dialog == nullptr) return FALSE;
     const INT_PTR result = dialog->DialogProc(message, wParam, lParam);

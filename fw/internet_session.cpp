@@ -6,7 +6,7 @@
 
 CInternetFile::CInternetFile(HINTERNET file, HINTERNET connection) : m_hFile(file), m_hConnection(connection) {
     DWORD size = sizeof(m_nAnnounced);
-    m_bLengthKnown = HttpQueryInfoA(m_hFile, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &m_nAnnounced, &size,
+    m_bLengthKnown = HttpQueryInfoW(m_hFile, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &m_nAnnounced, &size,
                                     nullptr) != FALSE;
 }
 
@@ -48,29 +48,29 @@ void CInternetFile::Close() {
 }
 
 CInternetSession::CInternetSession(const std::string& agent, DWORD accessType)
-    : m_hSession(InternetOpenA(agent.c_str(), accessType, nullptr, nullptr, 0)) {}
+    : m_hSession(InternetOpenW(platform::ToWide(agent).c_str(), accessType, nullptr, nullptr, 0)) {}
 
 OpenUrlResult CInternetSession::OpenURL(const std::string& url, DWORD_PTR context, DWORD flags,
                                         std::unique_ptr<CInternetFile>& file) {
     file.reset();
     if (m_hSession == nullptr) return URL_FAILED;
-    URL_COMPONENTSA parts = {};
+    URL_COMPONENTSW parts = {};
     parts.dwStructSize = sizeof(parts);
     parts.dwSchemeLength = 1;
     parts.dwHostNameLength = 1;
-    if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return URL_FAILED;
+    const std::wstring wideUrl = platform::ToWide(url);
+    if (!InternetCrackUrlW(wideUrl.c_str(), 0, 0, &parts)) return URL_FAILED;
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS &&
         parts.nScheme != INTERNET_SCHEME_FTP) {
         return URL_NO_FILE;
     }
     if (parts.nScheme == INTERNET_SCHEME_FTP) {
-        HINTERNET opened = InternetOpenUrlA(m_hSession, url.c_str(), nullptr, 0, flags, context);
+        HINTERNET opened = InternetOpenUrlW(m_hSession, wideUrl.c_str(), nullptr, 0, flags, context);
         if (opened == nullptr) return URL_FAILED;
         file = std::make_unique<CInternetFile>(opened);
         return URL_OPENED;
     }
     // HTTP goes by connection and request, so the time-outs are on the request before it is sent.
-    const std::wstring wideUrl = platform::ToWide(url);
     wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
     wchar_t path[INTERNET_MAX_URL_LENGTH + 1] = {};
     URL_COMPONENTSW wide = {};

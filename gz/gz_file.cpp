@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "gz/gz_open.h"
 #include "platform/fs.h"
 
 namespace {
@@ -41,13 +42,13 @@ bool CGzFile::Open(const std::string& path, int mode) {
     // A read-only file is refused in both modes, also where the system would let its owner write.
     if (platform::IsReadOnly(path)) return false;
     if (mode == GZ_WRITE) {
-        m_handle = gzopen(path.c_str(), "wb");
+        m_handle = OpenGzPath(path, "wb");
     } else if (mode == GZ_READ) {
         // -1 also for a missing path or a folder.
         const int64_t length = platform::FileLength(path);
         if (length < 0) return false;
         m_nFileLength = length;
-        m_handle = gzopen(path.c_str(), "rb");
+        m_handle = OpenGzPath(path, "rb");
     }
     SetMode(IsOpen() ? mode : GZ_CLOSED);
     return IsOpen();

@@ -1,5 +1,6 @@
 #include "jobs/crypt_jobs.h"
 #include "platform/file.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -9,6 +10,8 @@ bool WriteListLog(const IJobView& view, ListId list, const std::string& path) {
     std::string text;
     const int count = view.ListCount(list);
     for (int i = 0; i < count; ++i) text += view.ListLine(list, i) + "\r\n";
+    // The saved log is in the system code page, "?" for a character it cannot hold.
+    text = platform::Utf8ToSystemCodePage(text);
     // Write errors go unreported, as with the window's log: the file keeps what was written.
     file.Write(text.data(), text.size());
     file.Close();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/system.h"
+#include "platform/wide_win.h"
 
 namespace {
 
@@ -14,13 +15,28 @@ const UINT CAPTION_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_WORD_E
 const UINT TITLE_FORMAT = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS;
 const UINT DESCRIPTION_FORMAT = DT_WORDBREAK | DT_NOPREFIX | DT_WORD_ELLIPSIS;
 
-HINSTANCE ProgramModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
+
+const wchar_t* PopupClass() {
+    static const std::wstring name = platform::ToWide(NEWS_POPUP_CLASS);
+    return name.c_str();
+}
+
+const wchar_t* PopupProperty() {
+    static const std::wstring name = platform::ToWide(NEWS_POPUP_PROPERTY);
+    return name.c_str();
+}
+
+void DrawUtf8Text(HDC dc, const std::string& text, RECT& area, UINT format) {
+    const std::wstring wide = platform::ToWide(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area, format);
+}
 
 HFONT BoldTwin(HFONT font) {
-    LOGFONTA description = {};
-    if (GetObjectA(font, sizeof(description), &description) == 0) return nullptr;
+    LOGFONTW description = {};
+    if (GetObjectW(font, sizeof(description), &description) == 0) return nullptr;
     description.lfWeight = FW_BOLD;
-    return CreateFontIndirectA(&description);
+    return CreateFontIndirectW(&description);
 }
 
 RECT ToRect(const PopupRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -37,12 +53,12 @@ CNewsPopup::~CNewsPopup() {
     // The window goes first, so no message reaches a half-destroyed object.
     if (IsValid()) DestroyWindow(m_hWnd);
     // The class holds our icon as its small icon; it must not outlive it.
-    if (m_bRegisteredClass) UnregisterClassA(NEWS_POPUP_CLASS, ProgramModule());
+    if (m_bRegisteredClass) UnregisterClassW(PopupClass(), ProgramModule());
 }
 
 bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
     CBitmap bitmap(static_cast<HBITMAP>(
-        LoadImageA(ProgramModule(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+        LoadImageW(ProgramModule(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
     if (!m_skin.Select(std::move(bitmap))) return false;
     m_crCaption = captionColour;
     Refresh();
@@ -52,36 +68,37 @@ bool CNewsPopup::LoadSkin(UINT bitmapId, COLORREF captionColour) {
 bool CNewsPopup::Create(const std::string& text, int width, int height) {
     if (IsValid()) return false;
     if (m_appIcon.Get() == nullptr) {
-        const std::string program = platform::ProgramPath();
-        SHFILEINFOA info = {};
-        if (SHGetFileInfoA(program.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) != 0)
+        const std::wstring program = platform::ToWide(platform::ProgramPath());
+        SHFILEINFOW info = {};
+        if (SHGetFileInfoW(program.c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) != 0)
             m_appIcon.Reset(info.hIcon);
     }
     if (!RegisterWindowClass()) return false;
-    HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, NEWS_POPUP_CLASS, text.c_str(), WS_POPUP | WS_SYSMENU,
+    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, PopupClass(), platform::ToWide(text).c_str(),
+                                WS_POPUP | WS_SYSMENU,
                                 0, 0, width, height, nullptr, nullptr, ProgramModule(), nullptr);
     if (hwnd == nullptr) return false;
     m_hWnd = hwnd;
-    SetPropA(hwnd, NEWS_POPUP_PROPERTY, this);
+    SetPropW(hwnd, PopupProperty(), this);
     m_model.MakeItems(width, height);
     SetRoundWindowRegion(hwnd, RECT{0, 0, width + 1, height + 1}, 5, false);
     return true;
 }
 
 bool CNewsPopup::RegisterWindowClass() {
-    WNDCLASSEXA existing = {};
+    WNDCLASSEXW existing = {};
     existing.cbSize = sizeof(existing);
-    if (GetClassInfoExA(ProgramModule(), NEWS_POPUP_CLASS, &existing)) return true;
-    WNDCLASSEXA windowClass = {};
+    if (GetClassInfoExW(ProgramModule(), PopupClass(), &existing)) return true;
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = &CNewsPopup::WindowProc;
     windowClass.hInstance = ProgramModule();
     windowClass.hCursor = m_hArrowCursor;
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = NEWS_POPUP_CLASS;
+    windowClass.lpszClassName = PopupClass();
     windowClass.hIconSm = m_appIcon.Get();
-    m_bRegisteredClass = RegisterClassExA(&windowClass) != 0;
+    m_bRegisteredClass = RegisterClassExW(&windowClass) != 0;
     return m_bRegisteredClass;
 }
 
@@ -96,7 +113,7 @@ void CNewsPopup::ShowAtCorner() {
     RECT client = {};
     GetClientRect(m_hWnd, &client);
     RECT workArea = {};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
     SetWindowPos(m_hWnd, nullptr, workArea.right - client.right, workArea.bottom - client.bottom, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     ShowWindow(m_hWnd, SW_SHOW);
@@ -162,18 +179,18 @@ void CNewsPopup::DrawFrame(const PopupRect& dest, const PopupRect& frame, const 
 
 void CNewsPopup::DrawCaption(int width) {
     RECT caption = {8, 5, width - 50, 21};
-    HICON icon = reinterpret_cast<HICON>(SendMessageA(m_hWnd, WM_GETICON, ICON_SMALL, 0));
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_GETICON, ICON_SMALL, 0));
     if (icon == nullptr) icon = m_appIcon.Get();
     if (icon != nullptr) {
         DrawIconEx(m_back.Get(), 8, 5, icon, 16, 16, 0, nullptr, DI_NORMAL);
         caption.left = 33;
     }
-    char text[256] = {};
-    const int length = GetWindowTextA(m_hWnd, text, sizeof(text));
+    wchar_t text[256] = {};
+    const int length = GetWindowTextW(m_hWnd, text, 256);
     if (length <= 0) return;
     CSelectObject font(m_back.Get(), m_hFont);
     SetTextColor(m_back.Get(), m_crCaption);
-    DrawTextA(m_back.Get(), text, length, &caption, CAPTION_FORMAT);
+    DrawTextW(m_back.Get(), text, length, &caption, CAPTION_FORMAT);
 }
 
 void CNewsPopup::DrawButton(int item) {
@@ -189,26 +206,25 @@ void CNewsPopup::DrawItemText(int item) {
     CSelectObject font(m_back.Get(), title ? m_boldFont.Get() : m_hFont);
     SetTextColor(m_back.Get(), m_model.TextColour(item));
     RECT area = ToRect(entry.rect);
-    DrawTextA(m_back.Get(), entry.text.c_str(), static_cast<int>(entry.text.size()), &area,
-              title ? TITLE_FORMAT : DESCRIPTION_FORMAT);
+    DrawUtf8Text(m_back.Get(), entry.text, area, title ? TITLE_FORMAT : DESCRIPTION_FORMAT);
 }
 
 void CNewsPopup::OnItemClick(int index) {
     const PopupClick click = m_model.ItemClick(index);
-    if (click.openLink) ShellExecuteA(nullptr, "Open", m_model.Link().c_str(), nullptr, nullptr, SW_SHOW);
-    if (click.close) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+    if (click.openLink) ShellExecuteW(nullptr, L"Open", platform::ToWide(m_model.Link()).c_str(), nullptr, nullptr, SW_SHOW);
+    if (click.close) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }
 
 void CNewsPopup::Carry(const PopupReaction& reaction, LPARAM position) {
     if (reaction.clickedItem != POPUP_NO_ITEM) {
-        PostMessageA(m_hWnd, WM_POPUPITEMCLICK, static_cast<WPARAM>(reaction.clickedItem), position);
+        PostMessageW(m_hWnd, WM_POPUPITEMCLICK, static_cast<WPARAM>(reaction.clickedItem), position);
     }
     if (reaction.refresh) Refresh();
     if (reaction.cursorChanged) SetCursor(CurrentCursor());
     if (reaction.startDrag) {
         // Hand the press to the system as one on a caption: the user drags the window.
         ReleaseCapture();
-        SendMessageA(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
+        SendMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
     }
 }
 
@@ -224,14 +240,14 @@ void CNewsPopup::ArmMouseLeave() {
 
 LRESULT CNewsPopup::OnMouseEvent(UINT message, WPARAM wParam, LPARAM lParam,
                                  PopupReaction (CPopupModel::*event)(uint32_t position)) {
-    const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+    const LRESULT result = DefWindowProcW(m_hWnd, message, wParam, lParam);
     Carry((m_model.*event)(static_cast<uint32_t>(lParam)), lParam);
     return result;
 }
 
 LRESULT CALLBACK CNewsPopup::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CNewsPopup* popup = static_cast<CNewsPopup*>(GetPropA(hwnd, NEWS_POPUP_PROPERTY));
-    if (popup == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+    CNewsPopup* popup = static_cast<CNewsPopup*>(GetPropW(hwnd, PopupProperty()));
+    if (popup == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
     return popup->HandleMessage(message, wParam, lParam);
 }
 
@@ -246,19 +262,19 @@ LRESULT CNewsPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnMouseEvent(message, wParam, lParam, &CPopupModel::LeftButtonUp);
     case WM_MOUSELEAVE:
         Carry(m_model.MouseLeave(), lParam);
-        return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        return DefWindowProcW(m_hWnd, message, wParam, lParam);
     case WM_SETCURSOR:
         SetCursor(CurrentCursor());
         return TRUE;
     case WM_ERASEBKGND: {
-        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcW(m_hWnd, message, wParam, lParam);
         RECT client = {};
         GetClientRect(m_hWnd, &client);
         CopyBackBuffer(reinterpret_cast<HDC>(wParam), client);
         return 1;
     }
     case WM_PAINT: {
-        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        if (!m_back.HasBitmap() && !Compose()) return DefWindowProcW(m_hWnd, message, wParam, lParam);
         RECT invalid = {};
         GetUpdateRect(m_hWnd, &invalid, FALSE);
         CPaintDC dc(m_hWnd);
@@ -269,18 +285,18 @@ LRESULT CNewsPopup::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnItemClick(static_cast<int>(wParam));
         return 0;
     case WM_DESTROY: {
-        const LRESULT result = DefWindowProcA(m_hWnd, message, wParam, lParam);
+        const LRESULT result = DefWindowProcW(m_hWnd, message, wParam, lParam);
         m_model.ReleaseItems();
         m_back.Reset();
         return result;
     }
     case WM_NCDESTROY: {
         HWND hwnd = m_hWnd;
-        RemovePropA(hwnd, NEWS_POPUP_PROPERTY);
+        RemovePropW(hwnd, PopupProperty());
         m_hWnd = nullptr;
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     default:
-        return DefWindowProcA(m_hWnd, message, wParam, lParam);
+        return DefWindowProcW(m_hWnd, message, wParam, lParam);
     }
 }

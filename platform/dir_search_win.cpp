@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/fs.h"
+#include "platform/wide_win.h"
 
 namespace platform {
 
@@ -21,7 +22,7 @@ struct DirectorySearch::Impl {
 
     std::string folder;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA data{};
+    WIN32_FIND_DATAW data{};
     std::string name;
     bool pending = false;  // the first entry is found but not yet stepped onto
     bool onEntry = false;
@@ -34,7 +35,7 @@ bool DirectorySearch::Start(const std::string& folder) {
     m_impl->Close();
     m_impl->folder = folder;
     m_impl->name.clear();
-    m_impl->handle = FindFirstFileA(JoinPath(folder, "*.*").c_str(), &m_impl->data);
+    m_impl->handle = FindFirstFileW(FileSystemPath(JoinPath(folder, "*.*")).c_str(), &m_impl->data);
     m_impl->pending = m_impl->handle != INVALID_HANDLE_VALUE;
     return m_impl->pending;
 }
@@ -44,13 +45,13 @@ bool DirectorySearch::Next() {
     if (search.handle == INVALID_HANDLE_VALUE) return false;
     if (search.pending) {
         search.pending = false;
-    } else if (!FindNextFileA(search.handle, &search.data)) {
+    } else if (!FindNextFileW(search.handle, &search.data)) {
         search.Close();
         search.name.clear();
         return false;
     }
     search.onEntry = true;
-    search.name = search.data.cFileName;
+    search.name = FromWide(search.data.cFileName);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/faults.h"
 #include "platform/os_error.h"
+#include "platform/wide_win.h"
 
 namespace platform {
 
@@ -69,7 +70,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
     const OpenParameters p = ParametersFor(mode);
-    m_handle = CreateFileA(path.c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = CreateFileW(FileSystemPath(path).c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = mode == OpenMode::Append;
     return m_handle != INVALID_HANDLE_VALUE;
 }

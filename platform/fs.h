@@ -1,5 +1,5 @@
 #pragma once
-// File-system services by path. Paths are bytes in the system code page.
+// File-system services by path. Paths are UTF-8 on every platform.
 #include <cstdint>
 #include <string>
 
@@ -8,8 +8,7 @@ namespace platform {
 extern const char PATH_SEPARATOR;  // '\\' on Windows, '/' elsewhere
 
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Index of the last separator, or npos. Windows takes '\\' and '/' and walks the path by
-// characters: in the Chinese code page the second byte of a character may be 0x5C.
+// Index of the last separator, or npos. Windows takes '\\' and '/'.
 size_t LastSeparator(const std::string& path);
 bool EndsWithSeparator(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include "platform/faults.h"
 #include "platform/os_error.h"
+#include "platform/wide_win.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ constexpr uint64_t ONE_DAY = 864000000000ull;
 class TimesHandle {
 public:
     TimesHandle(const std::string& path, DWORD access)
-        : m_handle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        : m_handle(CreateFileW(FileSystemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
     ~TimesHandle() {
         if (m_handle == INVALID_HANDLE_VALUE) return;
@@ -66,39 +67,30 @@ bool SetTimes(const std::string& path, const FileTimes& times) {
 
 bool ChangeAttributes(const std::string& path, DWORD (*change)(DWORD)) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileSystemPath(path).c_str());
     if (attributes == NO_ATTRIBUTES) return false;
     DWORD changed = change(attributes);
     if (changed == 0) changed = FILE_ATTRIBUTE_NORMAL;
-    return SetFileAttributesA(path.c_str(), changed) != 0;
+    return SetFileAttributesW(FileSystemPath(path).c_str(), changed) != 0;
 }
 
 }  // namespace
 
-size_t LastSeparator(const std::string& path) {
-    size_t last = std::string::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
-            ++i;
-        } else if (path[i] == '\\' || path[i] == '/') {
-            last = i;
-        }
-    }
-    return last;
-}
+// UTF-8 inside: no byte of a multi-byte character is ever '\\' or '/'.
+size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
 bool EndsWithSeparator(const std::string& path) { return !path.empty() && LastSeparator(path) == path.size() - 1; }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != NO_ATTRIBUTES; }
+bool FileExists(const std::string& path) { return GetFileAttributesW(FileSystemPath(path).c_str()) != NO_ATTRIBUTES; }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileSystemPath(path).c_str());
     return attributes != NO_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int64_t FileLength(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data)) return -1;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         SetLastError(ERROR_DIRECTORY);
         return -1;
@@ -108,22 +100,22 @@ int64_t FileLength(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
     if (detail::Refused(faults::Op::Remove)) return false;
-    return DeleteFileA(path.c_str()) != 0;
+    return DeleteFileW(FileSystemPath(path).c_str()) != 0;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
     const DWORD throughToDisk = durability == Durability::OnDisk ? MOVEFILE_WRITE_THROUGH : 0;
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
+    return MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     if (detail::Refused(faults::Op::Copy)) return false;
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    return CopyFileW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), FALSE) != 0;
 }
 
 bool IsReadOnly(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileSystemPath(path).c_str());
     return attributes != NO_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 

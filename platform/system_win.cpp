@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/wide_win.h"
 
 namespace platform {
 
@@ -33,12 +34,12 @@ std::string LocalTimeStamp() {
 }
 
 std::string ProgramPath() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return std::string();
         // A full buffer may hold a cut path.
-        if (length < buffer.size()) return std::string(buffer.data(), length);
+        if (length < buffer.size()) return FromWide(std::wstring(buffer.data(), length));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -46,12 +47,12 @@ std::string ProgramPath() {
 unsigned LastErrorCode() { return GetLastError(); }
 
 std::string ErrorText(unsigned code) {
-    char* message = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* message = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&message), 0, nullptr);
+        reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     if (length == 0 || message == nullptr) return std::string();
-    std::string text(message, length);
+    std::string text = FromWide(std::wstring(message, length));
     LocalFree(message);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     return text;

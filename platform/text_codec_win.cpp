@@ -6,12 +6,34 @@
 namespace platform {
 namespace {
 
+// No best fit: a character the code page cannot hold becomes "?", never a look-alike.
 std::string ToCodePage(const std::wstring& wide, UINT codePage, BOOL* usedDefault) {
     if (wide.empty()) return std::string();
     const int length = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, "?", usedDefault);
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int bytes = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, "?", usedDefault);
     std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), length, out.data(), bytes, "?", nullptr);
+    WideCharToMultiByte(codePage, flags, wide.data(), length, out.data(), bytes, "?", nullptr);
+    return out;
+}
+
+// A character outside the basic plane is two UTF-16 units: where it is lost, one "?" stands for it.
+std::wstring OneMarkPerLostCharacter(const std::wstring& wide, UINT codePage) {
+    std::wstring out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+        if (!pair) {
+            out.push_back(wide[i]);
+            continue;
+        }
+        BOOL lost = FALSE;
+        ToCodePage(wide.substr(i, 2), codePage, &lost);
+        if (lost)
+            out.push_back(L'?');
+        else
+            out.append(wide, i, 2);
+        ++i;
+    }
     return out;
 }
 
@@ -39,6 +61,11 @@ std::string Cp936ToUtf8(const std::string& gbk) {
     return FromWide(wide);
 }
 
-std::string Utf8ToSystemCodePage(const std::string& utf8) { return ToCodePage(ToWide(utf8), CP_ACP, nullptr); }
+std::string Utf8ToSystemCodePage(const std::string& utf8) {
+    // A system whose code page is UTF-8 takes the text as it is.
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return utf8;
+    return ToCodePage(OneMarkPerLostCharacter(ToWide(utf8), codePage), codePage, nullptr);
+}
 
 }  // namespace platform

@@ -24,16 +24,33 @@ std::string FromWide(const std::wstring& wide) {
 
 std::string FromWide(const wchar_t* wide) { return wide ? FromWide(std::wstring(wide)) : std::string(); }
 
+namespace {
+
+// Below this length every call takes a plain path; CreateDirectory stops at MAX_PATH - 12.
+constexpr size_t SHORT_PATH_LIMIT = MAX_PATH - 12;
+
+// The "\\?\" form takes no "/", "." or ".." and no relative path: the system resolves them first.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
 std::wstring FileSystemPath(const std::string& utf8) {
-    std::wstring path = ToWide(utf8);
-    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
-    const bool unc = path.compare(0, 2, L"\\\\") == 0;
-    if (drive) return L"\\\\?\\" + path;
-    if (unc) return L"\\\\?\\UNC\\" + path.substr(2);
+    const std::wstring path = ToWide(utf8);
+    if (path.size() < SHORT_PATH_LIMIT || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    const std::wstring full = FullPath(path);
+    const bool drive = full.size() > 2 && full[1] == L':' && full[2] == L'\\';
+    const bool device = full.compare(0, 4, L"\\\\.\\") == 0;
+    const bool unc = !device && full.compare(0, 2, L"\\\\") == 0;
+    if (drive) return L"\\\\?\\" + full;
+    if (unc) return L"\\\\?\\UNC\\" + full.substr(2);
     return path;
 }
 

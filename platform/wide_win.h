@@ -7,8 +7,9 @@ namespace platform {
 std::wstring ToWide(const std::string& utf8);
 std::string FromWide(const std::wstring& wide);
 std::string FromWide(const wchar_t* wide);
-// The path for the wide file calls: an absolute path of MAX_PATH or more characters gets
-// the "\\?\" (or "\\?\UNC\") prefix, with '/' made '\'; anything else stays as it is.
+// The path for the wide file calls. A path too long for the plain form is made full (no
+// "/", "." or "..", which the long form does not take) and gets the "\\?\" (or
+// "\\?\UNC\") prefix; a shorter one, or one with the prefix already, stays as it is.
 std::wstring FileSystemPath(const std::string& utf8);
 
 }  // namespace platform

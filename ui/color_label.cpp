@@ -2,9 +2,9 @@
 
 namespace {
 
-LOGFONTA DefaultGuiFont() {
-    LOGFONTA lf = {};
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+LOGFONTW DefaultGuiFont() {
+    LOGFONTW lf = {};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     return lf;
 }
 
@@ -14,7 +14,7 @@ CColorLabel::CColorLabel()
     : m_crText(GetSysColor(COLOR_WINDOWTEXT)),
       m_hBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))),
       m_lf(DefaultGuiFont()),
-      m_font(CreateFontIndirectA(&m_lf)) {}
+      m_font(CreateFontIndirectW(&m_lf)) {}
 
 CColorLabel& CColorLabel::SetTextColor(COLORREF colour) {
     m_crText = colour;

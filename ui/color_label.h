@@ -17,6 +17,6 @@ private:
 
     COLORREF m_crText;
     CBrush m_hBrush;
-    LOGFONTA m_lf;
+    LOGFONTW m_lf;
     CFont m_font;
 };

@@ -2,22 +2,22 @@
 
 #include <cstring>
 
-static_assert(sizeof(OPENFILENAME_NT4A) == 76, "the base name structure is the 76-byte form");
-static_assert(sizeof(OPENFILENAMEA) == 88, "the extended name structure is the 88-byte form");
+static_assert(sizeof(OPENFILENAME_NT4W) == 76, "the base name structure is the 76-byte form");
+static_assert(sizeof(OPENFILENAMEW) == 88, "the extended name structure is the 88-byte form");
 
 CFileDialogEx::CFileDialogEx(bool open, const char* defaultExtension, const char* fileName, DWORD flags,
                              const char* filter, HWND parent)
     : CFileDialog(open, defaultExtension, fileName, flags, filter, parent), m_ofnEx() {}
 
 bool CFileDialogEx::IsWin2000OrLater() {
-    OSVERSIONINFOEXA extended = {};
+    OSVERSIONINFOEXW extended = {};
     extended.dwOSVersionInfoSize = sizeof(extended);
-    OSVERSIONINFOA plain = {};
+    OSVERSIONINFOW plain = {};
     plain.dwOSVersionInfoSize = sizeof(plain);
-    const OSVERSIONINFOA* version = nullptr;
-    if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&extended))) {
-        version = reinterpret_cast<const OSVERSIONINFOA*>(&extended);
-    } else if (GetVersionExA(&plain)) {
+    const OSVERSIONINFOW* version = nullptr;
+    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&extended))) {
+        version = reinterpret_cast<const OSVERSIONINFOW*>(&extended);
+    } else if (GetVersionExW(&plain)) {
         version = &plain;
     }
     return version != nullptr && version->dwPlatformId == VER_PLATFORM_WIN32_NT && version->dwMajorVersion >= 5;
@@ -46,7 +46,7 @@ INT_PTR CFileDialogEx::DoModal() {
     return result ? IDOK : IDCANCEL;
 }
 
-UINT_PTR CFileDialogEx::OnNotify(HWND dialog, const OFNOTIFYA& notify) {
+UINT_PTR CFileDialogEx::OnNotify(HWND dialog, const OFNOTIFYW& notify) {
     CopyBackToBase();
     return CFileDialog::OnNotify(dialog, notify);
 }

@@ -15,10 +15,10 @@ public:
 
 protected:
     // The framework's accessors read m_ofn; keep it current while the dialog is open.
-    UINT_PTR OnNotify(HWND dialog, const OFNOTIFYA& notify) override;
+    UINT_PTR OnNotify(HWND dialog, const OFNOTIFYW& notify) override;
 
 private:
     void CopyBackToBase();
 
-    OPENFILENAMEA m_ofnEx;
+    OPENFILENAMEW m_ofnEx;
 };

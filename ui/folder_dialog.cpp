@@ -2,48 +2,62 @@
 
 #include <cstring>
 
+#include "platform/wide_win.h"
+
+namespace {
+
+// The item's file-system path; empty when it has none.
+std::string PathOf(LPCITEMIDLIST item) {
+    wchar_t path[MAX_PATH] = {};
+    return SHGetPathFromIDListW(item, path) ? platform::FromWide(path) : std::string();
+}
+
+}  // namespace
+
 CFolderDialog::CFolderDialog(const char* title, const char* initialFolder, HWND parent, UINT flags)
-    : CCommonDialog(parent), m_bi(), m_szInitialFolder(), m_szFolderPath(), m_displayName(MAX_PATH, '\0') {
-    if (title != nullptr) m_strTitle = title;
+    : CCommonDialog(parent), m_bi(), m_displayName(MAX_PATH, L'\0') {
+    if (title != nullptr) m_strTitle = platform::ToWide(title);
+    if (initialFolder != nullptr) m_strInitialFolder = initialFolder;
     m_bi.hwndOwner = parent;
     m_bi.pszDisplayName = m_displayName.data();
     m_bi.lpszTitle = m_strTitle.c_str();
     m_bi.ulFlags = flags;
     m_bi.lpfn = BrowseCallback;
     m_bi.lParam = reinterpret_cast<LPARAM>(this);
-    if (initialFolder != nullptr) lstrcpynA(m_szInitialFolder, initialFolder, MAX_PATH);
 }
 
 CFolderDialog::~CFolderDialog() { memset(&m_bi, 0, sizeof(m_bi)); }
 
 INT_PTR CFolderDialog::DoModal() {
     m_bi.hwndOwner = PreModal();
-    LPITEMIDLIST item = SHBrowseForFolderA(&m_bi);
+    LPITEMIDLIST item = SHBrowseForFolderW(&m_bi);
     if (item == nullptr) return 2;
-    const bool hasPath = SHGetPathFromIDListA(item, m_szFolderPath) != FALSE;
+    m_strFolderPath = PathOf(item);
     CoTaskMemFree(item);
-    return hasPath ? 1 : -1;
+    return m_strFolderPath.empty() ? -1 : 1;
 }
 
-void CFolderDialog::SetSelection(const char* path) {
-    SendMessageA(m_hBrowseWnd, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path));
+void CFolderDialog::SetSelection(const std::string& path) {
+    const std::wstring wide = platform::ToWide(path);
+    SendMessageW(m_hBrowseWnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-void CFolderDialog::SetStatusText(const char* text) {
-    SendMessageA(m_hBrowseWnd, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(text));
+void CFolderDialog::SetStatusText(const std::string& text) {
+    const std::wstring wide = platform::ToWide(text);
+    SendMessageW(m_hBrowseWnd, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void CFolderDialog::OnInitialized() {
-    if (m_szInitialFolder[0] != '\0') SetSelection(m_szInitialFolder);
+    if (!m_strInitialFolder.empty()) SetSelection(m_strInitialFolder);
 }
 
 void CFolderDialog::OnSelChanged(LPITEMIDLIST item) {
     if ((m_bi.ulFlags & BIF_STATUSTEXT) == 0) return;
-    char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(item, path)) SetStatusText(path);
+    const std::string path = PathOf(item);
+    if (!path.empty()) SetStatusText(path);
 }
 
-int CFolderDialog::OnValidateFailed(const char*) {
+int CFolderDialog::OnValidateFailed(const std::string&) {
     MessageBeep(MB_ICONHAND);
     return 1;
 }
@@ -61,8 +75,8 @@ int CALLBACK CFolderDialog::BrowseCallback(HWND hwnd, UINT message, LPARAM param
     case BFFM_SELCHANGED:
         dialog->OnSelChanged(reinterpret_cast<LPITEMIDLIST>(parameter));
         break;
-    case BFFM_VALIDATEFAILEDA:
-        result = dialog->OnValidateFailed(reinterpret_cast<const char*>(parameter));
+    case BFFM_VALIDATEFAILEDW:
+        result = dialog->OnValidateFailed(platform::FromWide(reinterpret_cast<const wchar_t*>(parameter)));
         break;
     case BFFM_IUNKNOWN:
         dialog->OnIUnknown(reinterpret_cast<IUnknown*>(parameter));

@@ -24,7 +24,7 @@ CHoverButton::CHoverButton()
       m_penFocusBottom(FramePen(2, RGB(162, 201, 255))) {}
 
 void CHoverButton::PreSubclassWindow() {
-    SetWindowLongA(m_hWnd, GWL_STYLE, GetWindowLongA(m_hWnd, GWL_STYLE) | OWNER_DRAW);
+    SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | OWNER_DRAW);
     RECT client;
     GetClientRect(m_hWnd, &client);
     SetRoundWindowRegion(m_hWnd, client, CORNER, true);
@@ -167,12 +167,12 @@ void CHoverButton::DrawInnerBorder(HDC dc, const RECT& rect) {
 }
 
 void CHoverButton::DrawCaption(HDC dc, const RECT& rect, UINT state) {
-    char text[260] = {};
-    ::GetWindowTextA(m_hWnd, text, 259);
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    wchar_t text[260] = {};
+    ::GetWindowTextW(m_hWnd, text, 259);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
     CSelectObject selected(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
     SIZE extent = {};
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
     int x = (rect.left + rect.right) / 2 - extent.cx / 2;
     int y = (rect.top + rect.bottom) / 2 - extent.cy / 2;
     if (state & ODS_SELECTED) {
@@ -181,7 +181,7 @@ void CHoverButton::DrawCaption(HDC dc, const RECT& rect, UINT state) {
     }
     const int previousMode = SetBkMode(dc, TRANSPARENT);
     const UINT look = (state & ODS_DISABLED) ? DSS_DISABLED : DSS_NORMAL;
-    DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, x, y, extent.cx, extent.cy,
+    DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, x, y, extent.cx, extent.cy,
                DST_PREFIXTEXT | look);
     SetBkMode(dc, previousMode);
 }

@@ -12,3 +12,5 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.err = ReadText(err);
     return result;
 }
+
+std::string AsStreamsShow(const std::string& text) { return text; }

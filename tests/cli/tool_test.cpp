@@ -1,13 +1,16 @@
 // The real tool, run as a separate program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
 #include "jobs/crypt_jobs.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "platform/text_codec.h"
 #include "tests/cli/run_process.h"
+#include "tests/support/name_tree.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -33,6 +36,42 @@ protected:
     ScratchDir streams;
     ScratchDir files;
 };
+
+// Every kind of name and depth, given as arguments and met in the walk: each file comes back
+// with its bytes and times, and each line names it as the streams can show it.
+TEST_F(ToolTest, EveryNameAndDepth) {
+    const std::string root = files.MakeFolder("名字 😀 €");
+    const CNameTree tree(root, false);
+    const std::string deepest = tree.Files().back().path;
+    const std::string log = files.File("日志 😀");
+    for (const std::string action : {"encrypt", "decrypt"}) {
+        SCOPED_TRACE(action);
+        const std::string suffix = action == "encrypt" ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED;
+        const std::vector<std::string> args = action == "encrypt"
+                                                  ? std::vector<std::string>{action, "--password-stdin", "--log", log, deepest, root}
+                                                  : std::vector<std::string>{action, "--password-stdin", "--log", log, root};
+        const ProcessResult result = Run(args, "密码 pass\n");
+        EXPECT_EQ(result.exitCode, action == "encrypt" ? 1 : 0) << result.err;
+        std::vector<std::string> named, expected;
+        for (const std::string& line : Lines(result.out)) {
+            if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                named.push_back(line);
+        }
+        for (const NameTreeFile& file : tree.Files()) expected.push_back(AsStreamsShow(file.path + suffix));
+        std::sort(named.begin(), named.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(named, expected);
+        const std::string saved = ReadText(log + "_Suc");
+        for (const NameTreeFile& file : tree.Files())
+            EXPECT_NE(saved.find(platform::Utf8ToSystemCodePage(file.path + suffix) + "\r\n"), std::string::npos)
+                << file.path;
+        if (action == "encrypt") {
+            // The file named first is sealed then, and met again in the walk.
+            EXPECT_EQ(Lines(result.err), std::vector<std::string>{AsStreamsShow(deepest + SUFFIX_ALREADY_ENCRYPTED)});
+        }
+    }
+    tree.ExpectUnchanged();
+}
 
 TEST_F(ToolTest, MixedFolderRoundTrip) {
     const std::string folder = files.MakeFolder("mixed");

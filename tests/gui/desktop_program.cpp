@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/gui_driver.h"
 
@@ -17,7 +18,7 @@ const char PASSWORD_TITLE[] = "请输入密码";
 HWND FileNameField(HWND picker) {
     HWND combo = GetDlgItem(picker, cmb13);
     if (combo != nullptr) {
-        HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+        HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
         return edit != nullptr ? edit : combo;
     }
     return GetDlgItem(picker, edt1);
@@ -52,9 +53,7 @@ std::string SelectedItemText(HANDLE process, HWND tree) {
     ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     local.text[MAX_PATH - 1] = L'\0';
-    char text[3 * MAX_PATH] = {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, local.text, -1, text, sizeof(text), nullptr, nullptr);
-    return std::string(text, length > 0 ? length - 1 : 0);
+    return platform::FromWide(local.text);
 }
 
 // Waits until the browser's tree has the item named `expected` selected; the selected name last seen.
@@ -70,11 +69,12 @@ std::string WaitForSelection(HANDLE process, HWND browser, const std::string& ex
 }  // namespace
 
 CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook) {
-    std::string command = "\"" + exe + "\"";
-    STARTUPINFOA startup = {};
+    const std::string command = "\"" + exe + "\"";
+    std::wstring wideCommand = platform::ToWide(command);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &m_process)) {
+    if (!CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, FALSE, 0, nullptr, platform::ToWide(folder).c_str(),
+                        &startup, &m_process)) {
         m_strProblem = "cannot start " + command + ": error " + std::to_string(GetLastError());
         return;
     }
@@ -88,13 +88,13 @@ CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& fold
 }
 
 void CDesktopProgram::AddStatusHook(const std::string& statusHook) {
-    m_hookModule = LoadLibraryA(statusHook.c_str());
+    m_hookModule = LoadLibraryW(platform::ToWide(statusHook).c_str());
     auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(m_hookModule, "StatusHook")));
     if (proc == nullptr) {
         m_strProblem = "no status hook in " + statusHook;
         return;
     }
-    m_hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, m_hookModule, GetWindowThreadProcessId(m_main, nullptr));
+    m_hook = SetWindowsHookExW(WH_CALLWNDPROC, proc, m_hookModule, GetWindowThreadProcessId(m_main, nullptr));
     if (m_hook == nullptr) m_strProblem = "no status hook: error " + std::to_string(GetLastError());
 }
 
@@ -124,7 +124,7 @@ bool CDesktopProgram::Running() const {
     return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT && IsWindow(m_main);
 }
 
-void CDesktopProgram::Press(int button) const { PostMessageA(GetDlgItem(m_main, button), BM_CLICK, 0, 0); }
+void CDesktopProgram::Press(int button) const { PostMessageW(GetDlgItem(m_main, button), BM_CLICK, 0, 0); }
 
 HWND CDesktopProgram::WaitForDialog() const { return gui::WaitForOtherDialog(Pid(), {m_main}); }
 
@@ -137,7 +137,7 @@ CDesktopProgram::Lines CDesktopProgram::Successes() const {
 CDesktopProgram::Lines CDesktopProgram::Failures() const { return gui::ListLines(GetDlgItem(m_main, IDC_LIST_FAIL)); }
 
 int CDesktopProgram::SuccessExtent() const {
-    return static_cast<int>(SendMessageA(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
+    return static_cast<int>(SendMessageW(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
 }
 
 bool CDesktopProgram::PickName(const std::string& name, const std::string& folder) const {
@@ -169,11 +169,13 @@ bool CDesktopProgram::PickFiles(const std::string& folder, const Lines& names) c
 bool CDesktopProgram::PickFolder(const std::string& folder) const {
     HWND browser = WaitForDialog();
     if (browser == nullptr) return false;
-    void* remote = VirtualAllocEx(m_process.hProcess, nullptr, folder.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+    const std::wstring wide = platform::ToWide(folder);
+    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(m_process.hProcess, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
     if (remote == nullptr) return false;
     SIZE_T written = 0;
-    WriteProcessMemory(m_process.hProcess, remote, folder.c_str(), folder.size() + 1, &written);
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote));
+    WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
+    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
     VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
     // OK runs a batch over whatever is selected: only the folder asked for, never the
     // browser's starting point (桌面) or anything else.

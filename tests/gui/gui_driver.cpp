@@ -1,5 +1,6 @@
 #include "tests/gui/gui_driver.h"
 
+#include "platform/wide_win.h"
 #include "tests/support/screenshots.h"
 
 namespace gui {
@@ -17,11 +18,6 @@ namespace {
 
 // A program that stops answering fails the test at its next wait instead of hanging it.
 const UINT ANSWER_MS = 10000;
-
-LRESULT AskA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, ANSWER_MS, &result) ? result : 0;
-}
 
 LRESULT AskW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
@@ -42,9 +38,9 @@ BOOL CALLBACK MatchTopWindow(HWND hwnd, LPARAM param) {
     DWORD owner = 0;
     GetWindowThreadProcessId(hwnd, &owner);
     if (owner != search->processId || !IsWindowVisible(hwnd)) return TRUE;
-    char className[64] = {};
-    GetClassNameA(hwnd, className, sizeof(className));
-    if (lstrcmpA(className, search->className) != 0) return TRUE;
+    wchar_t className[64] = {};
+    GetClassNameW(hwnd, className, 64);
+    if (platform::FromWide(className) != search->className) return TRUE;
     if (search->anyOther) {
         for (HWND known : search->known) {
             if (known == hwnd) return TRUE;
@@ -83,9 +79,11 @@ HWND WaitForOtherDialog(DWORD processId, const std::vector<HWND>& known) {
 }
 
 std::string WindowText(HWND hwnd) {
-    char text[4096] = {};
-    const LRESULT length = AskA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
-    return std::string(text, length > 0 ? length : 0);
+    const LRESULT length = AskW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    const LRESULT copied = AskW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+    return platform::FromWide(text);
 }
 
 std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -93,43 +91,42 @@ std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog,
 std::vector<std::string> StaticTexts(HWND dialog) {
     std::vector<std::string> texts;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        char className[32] = {};
-        GetClassNameA(child, className, sizeof(className));
-        if (lstrcmpiA(className, "Static") == 0) texts.push_back(WindowText(child));
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        if (lstrcmpiW(className, L"Static") == 0) texts.push_back(WindowText(child));
     }
     return texts;
 }
 
 void TypeText(HWND edit, const std::string& text) {
-    for (unsigned char c : text) PostMessageA(edit, WM_CHAR, c, 1);
+    for (wchar_t c : platform::ToWide(text)) PostMessageW(edit, WM_CHAR, c, 1);
     // The characters are queued; wait until the control has taken them all.
-    AskA(edit, WM_NULL, 0, 0);
+    AskW(edit, WM_NULL, 0, 0);
 }
 
 void SetText(HWND edit, const std::string& text) {
-    AskA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring wide = platform::ToWide(text);
+    AskW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void Click(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 bool WaitGone(HWND hwnd, DWORD timeoutMs) {
     return WaitFor([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, timeoutMs);
 }
 
-// Asked in UTF-16: Wine hands another process a list line in that form whatever was asked.
+// Asked in UTF-16, so a line reads back exactly as the list holds it.
 std::vector<std::string> ListLines(HWND list) {
     std::vector<std::string> lines;
     const LRESULT count = AskW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        wchar_t wide[4096] = {};
-        const LRESULT length = AskW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
-        char text[8192] = {};
-        const int bytes = length > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), text,
-                                                           sizeof(text), nullptr, nullptr)
-                                     : 0;
-        lines.emplace_back(text, bytes);
+        const LRESULT length = AskW(list, LB_GETTEXTLEN, i, 0);
+        std::wstring wide(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+        const LRESULT copied = AskW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide.data()));
+        wide.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+        lines.push_back(platform::FromWide(wide));
     }
     return lines;
 }

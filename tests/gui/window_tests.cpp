@@ -6,6 +6,7 @@
 
 #include "app/main_dlg.h"
 #include "fw/app.h"
+#include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
@@ -241,9 +242,9 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
         if (dlg == nullptr) return;
         HMENU menu = GetSystemMenu(dlg, FALSE);
         const int count = GetMenuItemCount(menu);
-        char text[128] = {};
-        GetMenuStringA(menu, count - 1, text, sizeof(text), MF_BYPOSITION);
-        lastItemText = text;
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, count - 1, text, 128, MF_BYPOSITION);
+        lastItemText = platform::FromWide(text);
         lastItemId = GetMenuItemID(menu, count - 1);
         separatorBefore = (GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR) != 0;
 

@@ -140,8 +140,8 @@ TEST_F(BatchTest, SavedLogsAreTheLinesEachEndedByCrLf) {
 
     ASSERT_EQ(jobs.SaveLogs(name), SAVE_LOG_OK);
 
-    EXPECT_EQ(ReadBytes(name + "_Suc"), BytesOf("C:\\one -- 加密成功\r\n-----目录： s\r\n"));
-    EXPECT_EQ(ReadBytes(name + "_Fail"), BytesOf("C:\\two -- 空文件\r\n"));
+    EXPECT_EQ(ReadBytes(name + "_Suc"), BytesOf(CrLfLines({"C:\\one -- 加密成功", "-----目录： s"})));
+    EXPECT_EQ(ReadBytes(name + "_Fail"), BytesOf(CrLfLines({"C:\\two -- 空文件"})));
 
     // Saving again with empty lists replaces both with empty files.
     jobs.BeginBatch();
@@ -185,7 +185,7 @@ TEST_F(BatchTest, ChineseNamesRoundTripAndTheirLinesKeepTheirBytes) {
     const std::string log = files.File("日志");
     ASSERT_EQ(jobs.SaveLogs(log), SAVE_LOG_OK);
     const Bytes saved = ReadBytes(log + "_Suc");
-    EXPECT_EQ(saved, BytesOf(path + " -- 加密成功\r\n" + path + " -- 解密成功!\r\n"));
+    EXPECT_EQ(saved, BytesOf(CrLfLines({path + " -- 加密成功", path + " -- 解密成功!"})));
 #ifdef _WIN32
     const std::string encryptedWord = "bcd3c3dc";       // 加密 in GBK
 #else

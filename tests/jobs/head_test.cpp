@@ -115,8 +115,8 @@ TEST_F(HeadTest, UnsealTempPathReplacesTheLastName) {
     EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "ungzip.txt.gz")),
               platform::JoinPath(folder, "_tmp_decryptpic_file_"));
     EXPECT_EQ(jobs.UnsealTempPath("no-separator"), "");
-    // 0x955C is one character in code page 936: its second byte is no separator there.
-    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "\x95\x5C.gz")),
+    // In code page 936 the second byte of 乗 is 0x5C, the backslash's; inside, names are UTF-8.
+    EXPECT_EQ(jobs.UnsealTempPath(platform::JoinPath(folder, "乗.gz")),
               platform::JoinPath(folder, "_tmp_decryptpic_file_"));
 }
 

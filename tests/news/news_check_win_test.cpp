@@ -14,6 +14,7 @@
 #include "fw/registry_key.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
+#include "platform/text_codec.h"
 #include "tests/news/loopback.h"
 
 namespace {
@@ -34,9 +35,12 @@ public:
     bool Fetching() const { return m_newsThread.Running(); }
 };
 
+// As the server writes it: in code page 936.
 std::string Notice(const std::string& id, const std::string& title) {
-    return "id= " + id + " \r\ntitle= " + title + " \r\ndescription= 本次更新修复了若干问题。\r\n欢迎下载。 \r\nhref= " +
-           "http://127.0.0.1/news/" + id + ".html \r\n";
+    return platform::Utf8ToCp936("id= " + id + " \r\ntitle= " + title +
+                                 " \r\ndescription= 本次更新修复了若干问题。\r\n欢迎下载。 \r\nhref= " +
+                                 "http://127.0.0.1/news/" + id + ".html \r\n")
+        .value();
 }
 
 // The value as the system's own tool reports it, or "" when there is none.

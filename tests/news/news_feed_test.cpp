@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,14 @@ TEST_F(NewsFeedTest, NewNoticeIsRecordedThenShown) {
                               "show",
                               "close-on-click"};
     EXPECT_EQ(calls, expected);
+}
+
+// The server writes code page 936; the popup is given UTF-8.
+TEST_F(NewsFeedTest, TheNoticeArrivesInCodePage936AndIsShownInUtf8) {
+    // 新版, 说明 and 乗 (its second byte the backslash's) in code page 936.
+    const std::string text = "id= G7 \r\ntitle= \xD0\xC2\xB0\xE6 \r\ndescription= \xCB\xB5\xC3\xF7 \x81\x5C\r\nhref= x";
+    ASSERT_EQ(Accept(text), 1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "content 新版|说明 乗|x"), calls.end());
 }
 
 TEST_F(NewsFeedTest, SameIdTwiceInARunDoesNotAskTheRegistryAgain) {

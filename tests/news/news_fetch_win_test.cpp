@@ -95,7 +95,7 @@ TEST(RegistryKey, StringValuesUnderLocalMachine) {
         std::string text = "left over";
         EXPECT_FALSE(key.ReadString("ID", text));
         EXPECT_EQ(text, "");
-        EXPECT_TRUE(key.WriteString("ID", "\xD0\xC2 20261222"));
+        EXPECT_TRUE(key.WriteString("ID", "新 20261222"));
         EXPECT_TRUE(key.WriteString("Empty", ""));
         const DWORD number = 7;
         HKEY opened = nullptr;
@@ -112,7 +112,7 @@ TEST(RegistryKey, StringValuesUnderLocalMachine) {
     ASSERT_TRUE(again.OpenOrCreate(path));
     std::string text;
     EXPECT_TRUE(again.ReadString("ID", text));
-    EXPECT_EQ(text, "\xD0\xC2 20261222");
+    EXPECT_EQ(text, "新 20261222");
     EXPECT_TRUE(again.ReadString("Empty", text));
     EXPECT_EQ(text, "");
     again.Close();

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "platform/wide_win.h"
+
 class CHeldFile {
 public:
     CHeldFile(const std::string& path, DWORD share)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+        : m_handle(CreateFileW(platform::FileSystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~CHeldFile() {
         if (IsHeld()) CloseHandle(m_handle);

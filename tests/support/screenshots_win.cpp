@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/wide_win.h"
 #include "tests/support/wine_path.h"
 
 namespace {
@@ -26,7 +27,7 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 
 std::string ScreenshotFolder() {
     const std::string folder = WindowsPath(OSTRILAN_SCREENSHOT_DIR);
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(platform::ToWide(folder).c_str(), nullptr);
     return folder;
 }
 

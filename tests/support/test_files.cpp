@@ -12,6 +12,7 @@
 
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ std::string MakeUniqueFolder() {
         const fs::path candidate =
             base / ("ostrilan-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
         std::error_code ec;
-        if (fs::create_directory(candidate, ec)) return candidate.string();
+        if (fs::create_directory(candidate, ec)) return candidate.u8string();
     }
     throw std::runtime_error("cannot make a scratch folder");
 }
@@ -34,7 +35,7 @@ void MakeWritable(const fs::path& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink(ec)) platform::ClearReadOnly(it->path().string());
+        if (!it->is_symlink(ec)) platform::ClearReadOnly(it->path().u8string());
     }
 }
 
@@ -43,22 +44,22 @@ void MakeWritable(const fs::path& root) {
 ScratchDir::ScratchDir() : m_path(MakeUniqueFolder()) {}
 
 ScratchDir::~ScratchDir() {
-    MakeWritable(m_path);
+    MakeWritable(fs::u8path(m_path));
     std::error_code ec;
-    fs::remove_all(m_path, ec);
+    fs::remove_all(fs::u8path(m_path), ec);
 }
 
 std::string ScratchDir::File(const std::string& name) const { return platform::JoinPath(m_path, name); }
 
 std::string ScratchDir::MakeFolder(const std::string& name) const {
     const std::string path = File(name);
-    fs::create_directories(path);
+    fs::create_directories(fs::u8path(path));
     return path;
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -80,9 +81,9 @@ Bytes ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) ADD_FAILURE() << "cannot write " << path;
+    platform::File file;
+    const bool written = file.Open(path, platform::OpenMode::Create) && file.Write(bytes.data(), bytes.size());
+    if (!file.Close() || !written) ADD_FAILURE() << "cannot write " << path;
 }
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, BytesOf(text)); }
@@ -97,7 +98,7 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 std::string CrLfLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    return platform::Utf8ToSystemCodePage(text);
 }
 
 // FILETIME counts 100 ns ticks; the POSIX implementation counts nanoseconds.

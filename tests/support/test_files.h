@@ -34,7 +34,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 Bytes BytesOf(const std::string& text);
-// Each line followed by CR LF, as the saved logs hold them.
+// Each line followed by CR LF, as the saved logs hold them: in the system code page.
 std::string CrLfLines(const std::vector<std::string>& lines);
 // Moves a file's last write (and last access) back by whole seconds, in the platform's
 // units; returns the times now on disk (not valid when they could not be written).

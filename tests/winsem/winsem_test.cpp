@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
+#include "platform/fs.h"
+#include "platform/wide_win.h"
 #include "tests/support/held_file.h"
+#include "tests/support/name_tree.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
 
@@ -18,10 +21,10 @@ namespace {
 
 const char PASSWORD[] = "win 密码";
 
-// Whole-file reads and writes straight through the system, for paths near the length limit.
+// Whole-file reads and writes straight through the system, for paths past the short limit.
 Bytes ReadWhole(const std::string& path) {
     Bytes bytes;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE handle = CreateFileW(platform::FileSystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ADD_FAILURE() << "cannot read " << path;
@@ -44,7 +47,8 @@ Bytes ReadWhole(const std::string& path) {
 }
 
 void WriteWhole(const std::string& path, const Bytes& bytes) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(platform::FileSystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, handle) << "cannot create " << path << " (" << path.size() << " characters)";
     DWORD done = 0;
     const bool written = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
@@ -54,7 +58,7 @@ void WriteWhole(const std::string& path, const Bytes& bytes) {
 }
 
 bool IsReadOnlyFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(platform::FileSystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -79,13 +83,13 @@ protected:
     // Nothing of a job may stay behind, in the program folder or beside the file.
     void ExpectNoLeftovers(const std::string& folder, size_t filesThere) {
         EXPECT_TRUE(m_program.Names().empty());
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(platform::FileSystemPath(folder + "\\*").c_str(), &found);
         ASSERT_NE(INVALID_HANDLE_VALUE, search);
         size_t files = 0;
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
         EXPECT_EQ(filesThere, files) << "files in " << folder;
     }
@@ -142,7 +146,7 @@ TEST_F(WinSemantics, AFileHeldByAnotherHandleIsLeftAsItWas) {
         }
         EXPECT_EQ(before, ReadWhole(path));
         ExpectNoLeftovers(m_files.Path(), 1);
-        DeleteFileA(path.c_str());
+        platform::RemoveFile(path);
     }
 }
 
@@ -151,13 +155,13 @@ TEST_F(WinSemantics, AReadOnlyFileIsNotDecrypted) {
         SCOPED_TRACE(size == SMALL ? "small" : "large");
         const std::string path = m_files.File(size == SMALL ? "只读 small" : "只读 large");
         const Bytes before = Make(path, size, SEALED);
-        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(platform::SetReadOnly(path));
         m_run.jobs.DecryptOneFile(path, PASSWORD);
         EXPECT_EQ(path + SUFFIX_NOT_WRITABLE, m_run.view.Lines(LIST_FAIL).back());
         EXPECT_EQ(before, ReadWhole(path));
         EXPECT_TRUE(IsReadOnlyFile(path));
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        platform::ClearReadOnly(path);
+        platform::RemoveFile(path);
     }
     EXPECT_TRUE(m_run.view.Lines(LIST_SUCCESS).empty());
     ExpectNoLeftovers(m_files.Path(), 0);
@@ -183,57 +187,48 @@ TEST_F(WinSemantics, AProgramFolderThatCannotBeMadeFailsTheHeadJobs) {
     }
 }
 
-// A path of `length` characters in a folder of its own under the scratch folder.
+// A path of `length` characters in folders of its own under the scratch folder, each name
+// at most 200 characters.
 std::string PathOfLength(const ScratchDir& scratch, size_t length) {
-    const std::string folder = scratch.MakeFolder("limit" + std::to_string(length));
+    std::string folder = scratch.MakeFolder("limit" + std::to_string(length));
+    while (length - folder.size() - 1 > 200) {
+        folder += "\\" + std::string(std::min<size_t>(length - folder.size() - 2 - 20, 200), 'd');
+        EXPECT_TRUE(CreateDirectoryW(platform::FileSystemPath(folder).c_str(), nullptr)) << folder.size();
+    }
     return folder + "\\" + std::string(length - folder.size() - 1, 'n');
 }
 
-// The engine's temporary file (path + ".enc") is longer than any path the system takes, so a
-// small file at the limit is never sealed or unsealed; a head job writes in place and works.
-TEST_F(WinSemantics, PathsAtTheLengthLimit) {
-    for (size_t length : {259u, 260u}) {
+// Past the system's short limit, for the file and for the engine's temporary file beside it
+// (path + ".enc"): every job works and leaves nothing behind.
+TEST_F(WinSemantics, PathsPastTheShortLimit) {
+    for (size_t length : {255u, 259u, 260u, 300u, 1000u}) {
         SCOPED_TRACE(std::to_string(length) + " characters");
         const std::string path = PathOfLength(m_files, length);
         ASSERT_EQ(length, path.size());
-        const Bytes plain = Make(path, SMALL, PLAIN);
-        CRecordedJobs run(m_program.Path());
-        run.jobs.EncryptOneFile(path, PASSWORD);
-        // Where the system refuses the path itself the batch stops at it with the system's text.
-        if (run.jobs.BatchStopped())
-            EXPECT_EQ(1u, run.view.Messages().size());
-        else
-            EXPECT_EQ(std::vector<std::string>{path + SUFFIX_ENCRYPT_FAILED}, run.view.Lines(LIST_FAIL));
-        EXPECT_TRUE(run.view.Lines(LIST_SUCCESS).empty());
-        EXPECT_EQ(plain, ReadWhole(path));
-        ExpectNoLeftovers(path.substr(0, path.rfind('\\')), 1);
+        for (Size size : {SMALL, LARGE}) {
+            const Bytes plain = Make(path, size, PLAIN);
+            const platform::FileTimes times = AgeFileTimes(path, 3600, 7200);
+            CRecordedJobs run(m_program.Path());
+            run.jobs.EncryptOneFile(path, PASSWORD);
+            EXPECT_NE(plain, ReadWhole(path));
+            run.jobs.DecryptOneFile(path, PASSWORD);
+            EXPECT_EQ((std::vector<std::string>{path + SUFFIX_ENCRYPTED, path + SUFFIX_DECRYPTED}),
+                      run.view.Lines(LIST_SUCCESS));
+            EXPECT_TRUE(run.view.Lines(LIST_FAIL).empty());
+            EXPECT_EQ(plain, ReadWhole(path));
+            EXPECT_EQ(times.lastWrite, platform::ReadFileTimes(path).lastWrite);
+            ExpectNoLeftovers(path.substr(0, path.rfind('\\')), 1);
+        }
     }
-
-    const std::string path = PathOfLength(m_files, 259);
-    // A container made under a short name, then given the long one.
-    const std::string shortPath = m_files.File("short");
-    const Bytes sealed = Make(shortPath, SMALL, SEALED);
-    ASSERT_TRUE(MoveFileExA(shortPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-    m_run.jobs.DecryptOneFile(path, PASSWORD);
-    EXPECT_EQ(std::vector<std::string>{path + SUFFIX_RESULT_TEXT + CCryptJobs::SealResultText(FC_DEST_ERROR, true)},
-              m_run.view.Lines(LIST_FAIL));
-    EXPECT_EQ(sealed, ReadWhole(path));
-
-    const Bytes large = Make(path, LARGE, PLAIN);
-    m_run.jobs.EncryptOneFile(path, PASSWORD);
-    m_run.jobs.DecryptOneFile(path, PASSWORD);
-    EXPECT_EQ((std::vector<std::string>{path + SUFFIX_ENCRYPTED, path + SUFFIX_DECRYPTED}), m_run.view.Lines(LIST_SUCCESS));
-    EXPECT_EQ(large, ReadWhole(path));
-    ExpectNoLeftovers(path.substr(0, path.rfind('\\')), 1);
 }
 
 // In code page 936 the second byte of 乗 and 嘰 is 0x5C, the backslash: a path split by
 // bytes instead of characters would break inside them.
 TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     const std::string folder = m_files.Path() + "\\乗 文件夹";
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::ToWide(folder).c_str(), nullptr));
     const std::string program = m_files.Path() + "\\嘰 程序";
-    ASSERT_TRUE(CreateDirectoryA(program.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::ToWide(program).c_str(), nullptr));
     m_run.jobs.SetProgramFolder(program);
     for (Size size : {SMALL, LARGE}) {
         const std::string path = folder + (size == SMALL ? "\\小 乗嘰" : "\\大 嘰乗");
@@ -248,15 +243,86 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     EXPECT_TRUE(m_run.view.Lines(LIST_FAIL).empty());
     ExpectNoLeftovers(folder, 2);
     const std::string programFiles = program + "\\*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(programFiles.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(platform::ToWide(programFiles).c_str(), &found);
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
     int names = 0;
     do {
         ++names;  // only "." and ".." may be there
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     EXPECT_EQ(2, names) << "left in the program folder";
+}
+
+}  // namespace
+
+namespace {
+
+// Every name a user may have, through a folder batch each way: every file comes back with its
+// bytes and times, every line names the true file, and the saved logs hold the lines in code
+// page 936 with "?" exactly where a character has no form there.
+TEST_F(WinSemantics, EveryNameAndDepthThroughTheFolderBatch) {
+    ASSERT_EQ(GetACP(), 936u) << "the tests run under code page 936";
+    std::vector<std::string> paths;
+    {
+        CNameTree tree(m_files.Path(), true);
+        for (const NameTreeFile& file : tree.Files()) paths.push_back(file.path);
+        for (WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+            CRecordedJobs run(m_program.Path());
+            run.jobs.BeginBatch();
+            run.jobs.RunPaths({m_files.Path()}, mode, PASSWORD);
+            run.jobs.EndBatch(mode);
+            EXPECT_TRUE(run.view.Failure().empty()) << run.view.Failure().front();
+            std::vector<std::string> named;
+            for (const std::string& line : run.view.Success()) {
+                const size_t suffix = line.rfind(mode == WALK_ENCRYPT ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED);
+                if (suffix != std::string::npos) named.push_back(line.substr(0, suffix));
+            }
+            std::sort(named.begin(), named.end());
+            std::vector<std::string> expected = paths;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(named, expected);
+
+            const std::string log = m_program.File(mode == WALK_ENCRYPT ? "加密 日志 😀" : "解密 日志 😀");
+            ASSERT_EQ(SAVE_LOG_OK, run.jobs.SaveLogs(log));
+            std::string lines;
+            for (const std::string& line : run.view.Success()) lines += InCodePage936(line) + "\r\n";
+            EXPECT_TRUE(ReadText(log + "_Suc") == lines) << "the log is not the lines in code page 936";
+            EXPECT_EQ(ReadText(log + "_Fail"), "");
+            platform::RemoveFile(log + "_Suc");
+            platform::RemoveFile(log + "_Fail");
+            if (mode == WALK_ENCRYPT) {
+                for (const NameTreeFile& file : tree.Files()) EXPECT_FALSE(ReadBytes(file.path) == file.content);
+            }
+        }
+        tree.ExpectUnchanged();
+    }
+    EXPECT_TRUE(m_program.Names().empty());
+}
+
+// The characters a log cannot hold become one "?" each, a character outside the basic plane too.
+TEST(WinLogs, ACharacterTheCodePageCannotHoldIsOneQuestionMark) {
+    ASSERT_EQ(GetACP(), 936u);
+    const struct {
+        const char* line;
+        const char* saved;
+    } cases[] = {
+        {"中文 乗", "\xD6\xD0\xCE\xC4 \x81\x5C"},
+        {"한국", "??"},
+        {"a😀b", "a?b"},
+        {"Ωμ", "\xA6\xB8\xA6\xCC"},
+        {"かな", "\xA4\xAB\xA4\xCA"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        CRecordingView view;
+        CCryptJobs jobs(view, TEST_DEFAULT_PASSWORD);
+        jobs.AddSuccessLine(c.line);
+        const std::string log = dir.File("log");
+        ASSERT_EQ(SAVE_LOG_OK, jobs.SaveLogs(log));
+        EXPECT_EQ(ReadText(log + "_Suc"), std::string(c.saved) + "\r\n") << c.line;
+        EXPECT_EQ(InCodePage936(c.line), c.saved) << "the helper of the tree test";
+    }
 }
 
 }  // namespace

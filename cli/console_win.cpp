@@ -1,0 +1,76 @@
+#include "cli/console.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <io.h>
+
+#include "cli/line_input.h"
+#include "platform/text_codec.h"
+#include "platform/wide_win.h"
+
+namespace {
+
+// The console behind a stream, or null when the stream is a pipe or a file.
+HANDLE ConsoleOf(std::FILE* stream) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+std::string FromSystemCodePage(const std::string& bytes) {
+    if (bytes.empty()) return std::string();
+    const int length = static_cast<int>(bytes.size());
+    const int count = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), count);
+    return platform::FromWide(wide);
+}
+
+bool ReadConsoleLine(HANDLE console, std::string& line) {
+    std::wstring wide;
+    wchar_t c = 0;
+    DWORD read = 0;
+    while (ReadConsoleW(console, &c, 1, &read, nullptr) && read == 1) {
+        wide.push_back(c);
+        if (c == L'\n') break;
+    }
+    line = platform::FromWide(wide);
+    if (line.empty()) return false;
+    RemoveLineEnd(line);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ToolArguments(int, char**) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(platform::FromWide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void PutText(std::FILE* stream, const std::string& text) {
+    const HANDLE console = ConsoleOf(stream);
+    if (console == nullptr) {
+        const std::string bytes = platform::Utf8ToSystemCodePage(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        return;
+    }
+    // What the stream holds goes first, so the order stays.
+    std::fflush(stream);
+    const std::wstring wide = platform::ToWide(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+bool ReadInputLine(std::string& line) {
+    const HANDLE console = ConsoleOf(stdin);
+    if (console != nullptr) return ReadConsoleLine(console, line);
+    if (!ReadStdinLine(line)) return false;
+    line = FromSystemCodePage(line);
+    return true;
+}
