@@ -30,6 +30,8 @@ public:
     void RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     void EndBatch(WalkMode mode);
     bool BatchStopped() const { return m_bBatchStopped; }
+    // True once the view asked the running batch to end; checked between file jobs.
+    bool UserStopped();
 
     void EncryptOneFile(const std::string& path, const std::string& password);
     void DecryptOneFile(const std::string& path, const std::string& password);
@@ -79,6 +81,7 @@ public:
 protected:
     IJobView& m_view;
     bool m_bBatchStopped = false;
+    bool m_bUserStopped = false;
 
 private:
     const std::string& PasswordOrDefault(const std::string& password) const;
