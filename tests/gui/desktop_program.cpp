@@ -57,12 +57,15 @@ std::string SelectedItemText(HANDLE process, HWND tree) {
 }
 
 // Waits until the browser's tree has the item named `expected` selected; the selected name last seen.
-std::string WaitForSelection(HANDLE process, HWND browser, const std::string& expected) {
+std::string WaitForSelection(HANDLE process, HWND browser, const std::string& expected, DWORD timeoutMs) {
     HWND tree = nullptr;
-    EnumChildWindows(browser, MatchTree, reinterpret_cast<LPARAM>(&tree));
+    gui::WaitFor([&] {
+        EnumChildWindows(browser, MatchTree, reinterpret_cast<LPARAM>(&tree));
+        return tree != nullptr;
+    });
     if (tree == nullptr) return "";
     std::string selected;
-    gui::WaitFor([&] { return (selected = SelectedItemText(process, tree)) == expected; });
+    gui::WaitFor([&] { return (selected = SelectedItemText(process, tree)) == expected; }, timeoutMs);
     return selected;
 }
 
@@ -175,12 +178,16 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
     if (remote == nullptr) return false;
     SIZE_T written = 0;
     WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
-    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
-    VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
     // OK runs a batch over whatever is selected: only the folder asked for, never the
-    // browser's starting point (桌面) or anything else.
+    // browser's starting point (桌面) or anything else. A browser still filling its tree
+    // may drop the selection: it is asked again.
     const std::string name = folder.substr(folder.find_last_of('\\') + 1);
-    const std::string selected = WaitForSelection(m_process.hProcess, browser, name);
+    std::string selected;
+    for (int attempt = 0; attempt < 20 && selected != name; ++attempt) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
+        selected = WaitForSelection(m_process.hProcess, browser, name, 3000);
+    }
+    VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
     if (selected != name) {
         ADD_FAILURE() << "the folder browser selected \"" << selected << "\", not " << folder << "; cancelled";
         gui::Click(browser, IDCANCEL);
@@ -203,8 +210,17 @@ bool CDesktopProgram::EnterPassword(const std::string& password, bool repeat) co
     HWND dialog = TypePassword(password, repeat);
     if (dialog == nullptr) return false;
     gui::Click(dialog, IDOK);
-    return gui::WaitGone(dialog);
+    if (!gui::WaitGone(dialog)) return false;
+    Settle();
+    return true;
 }
+
+void CDesktopProgram::Settle() const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(m_main, WM_NULL, 0, 0, SMTO_NORMAL, gui::WAIT_MS, &ignored);
+}
+
+bool CDesktopProgram::BatchRunning() const { return IsWindowEnabled(GetDlgItem(m_main, IDC_STOP_BATCH)) != FALSE; }
 
 CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) const {
     Lines messages;
@@ -217,7 +233,7 @@ CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) con
                 gui::Click(box, IDOK);
                 gui::WaitGone(box);
             }
-            return Status() == closing;
+            return Status() == closing && !BatchRunning();
         },
         120000);
     return messages;
