@@ -6,8 +6,24 @@
 
 namespace {
 
+// Vista and later name a path of any length; earlier systems stop at MAX_PATH.
+using PathFromItemEx = BOOL(WINAPI*)(LPCITEMIDLIST item, PWSTR path, DWORD size, int options);
+
+PathFromItemEx LongPathFromItem() {
+    HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    return shell == nullptr ? nullptr
+                            : reinterpret_cast<PathFromItemEx>(
+                                  reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDListEx")));
+}
+
 // The item's file-system path; empty when it has none.
 std::string PathOf(LPCITEMIDLIST item) {
+    static const PathFromItemEx longForm = LongPathFromItem();
+    if (longForm != nullptr) {
+        std::wstring path(32768, L'\0');
+        return longForm(item, path.data(), static_cast<DWORD>(path.size()), 0) ? platform::FromWide(path.c_str())
+                                                                               : std::string();
+    }
     wchar_t path[MAX_PATH] = {};
     return SHGetPathFromIDListW(item, path) ? platform::FromWide(path) : std::string();
 }

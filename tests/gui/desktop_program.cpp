@@ -2,7 +2,6 @@
 
 #include <dlgs.h>
 #include <gtest/gtest.h>
-#include <commctrl.h>
 #include <shlobj.h>
 
 #include "platform/wide_win.h"
@@ -24,49 +23,19 @@ HWND FileNameField(HWND picker) {
     return GetDlgItem(picker, edt1);
 }
 
-BOOL CALLBACK MatchTree(HWND child, LPARAM found) {
-    char className[32] = {};
-    GetClassNameA(child, className, sizeof(className));
-    if (lstrcmpiA(className, WC_TREEVIEWA) != 0) return TRUE;
+BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, L"Edit") != 0) return TRUE;
     *reinterpret_cast<HWND*>(found) = child;
     return FALSE;
 }
 
-// The text of the tree item the browser has selected; its memory is in the browser's process.
-std::string SelectedItemText(HANDLE process, HWND tree) {
-    const auto item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
-    if (item == 0) return "";
-    struct Remote {
-        TVITEMW item;
-        wchar_t text[MAX_PATH];
-    };
-    auto* remote = static_cast<Remote*>(VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
-    if (remote == nullptr) return "";
-    Remote local = {};
-    local.item.mask = TVIF_TEXT;
-    local.item.hItem = reinterpret_cast<HTREEITEM>(item);
-    local.item.pszText = remote->text;
-    local.item.cchTextMax = MAX_PATH;
-    SIZE_T moved = 0;
-    WriteProcessMemory(process, remote, &local, sizeof(local), &moved);
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote));
-    ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    local.text[MAX_PATH - 1] = L'\0';
-    return platform::FromWide(local.text);
-}
-
-// Waits until the browser's tree has the item named `expected` selected; the selected name last seen.
-std::string WaitForSelection(HANDLE process, HWND browser, const std::string& expected, DWORD timeoutMs) {
-    HWND tree = nullptr;
-    gui::WaitFor([&] {
-        EnumChildWindows(browser, MatchTree, reinterpret_cast<LPARAM>(&tree));
-        return tree != nullptr;
-    });
-    if (tree == nullptr) return "";
-    std::string selected;
-    gui::WaitFor([&] { return (selected = SelectedItemText(process, tree)) == expected; }, timeoutMs);
-    return selected;
+// The folder browser's edit box names the selected folder.
+std::string BrowserSelection(HWND browser) {
+    HWND edit = nullptr;
+    EnumChildWindows(browser, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit != nullptr ? gui::WindowText(edit) : std::string();
 }
 
 }  // namespace
@@ -178,24 +147,20 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
     if (remote == nullptr) return false;
     SIZE_T written = 0;
     WriteProcessMemory(m_process.hProcess, remote, wide.c_str(), bytes, &written);
-    // OK runs a batch over whatever is selected: only the folder asked for, never the
-    // browser's starting point (桌面) or anything else. A browser still filling its tree
-    // may drop the selection: it is asked again.
+    // Never a batch over another folder: a selection the browser did not take is cancelled.
+    // A browser still filling its tree may miss the first request, so it is asked again.
     const std::string name = folder.substr(folder.find_last_of('\\') + 1);
-    std::string selected;
-    for (int attempt = 0; attempt < 20 && selected != name; ++attempt) {
+    const bool selected = gui::WaitFor([&] {
+        if (BrowserSelection(browser) == name) return true;
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
-        selected = WaitForSelection(m_process.hProcess, browser, name, 3000);
-    }
+        Sleep(300);
+        return BrowserSelection(browser) == name;
+    }, 60000);
+    if (!selected) ADD_FAILURE() << "the folder browser did not select " << folder << " but " << BrowserSelection(browser);
+    gui::Click(browser, selected ? IDOK : IDCANCEL);
+    const bool closed = gui::WaitGone(browser);
     VirtualFreeEx(m_process.hProcess, remote, 0, MEM_RELEASE);
-    if (selected != name) {
-        ADD_FAILURE() << "the folder browser selected \"" << selected << "\", not " << folder << "; cancelled";
-        gui::Click(browser, IDCANCEL);
-        gui::WaitGone(browser);
-        return false;
-    }
-    gui::Click(browser, IDOK);
-    return gui::WaitGone(browser);
+    return selected && closed;
 }
 
 HWND CDesktopProgram::TypePassword(const std::string& password, bool repeat) const {

@@ -4,11 +4,11 @@
 
 #include "platform/text_codec.h"
 
-const char* const NAME_TREE_SAMPLES[] = {
-    "中文 文件.txt", "日本語 かな カナ.txt", "한국어 파일.txt", "Ελληνικά αρχείο.txt", "emoji 😀🎉.txt",
-    "price €100.txt", "乗 嘰 trail5C.txt", nullptr};
-
 namespace {
+
+const char* const SAMPLE_NAMES[] = {
+    "中文 文件.txt", "日本語 かな カナ.txt", "한국어 파일.txt", "Ελληνικά αρχείο.txt", "emoji 😀🎉.txt",
+    "price €100.txt", "乗 嘰 trail5C.txt"};
 
 // The characters of a UTF-8 text, each as its own string.
 std::vector<std::string> Characters(const std::string& utf8) {
@@ -43,12 +43,12 @@ std::string InCodePage936(const std::string& utf8) {
     return bytes;
 }
 
-std::string AsCodePage936Keeps(const std::string& utf8) { return platform::Cp936ToUtf8(InCodePage936(utf8)); }
-
 CNameTree::CNameTree(const std::string& root, bool large) : m_root(root) {
     uint32_t seed = 1;
-    for (size_t i = 0; NAME_TREE_SAMPLES[i] != nullptr; ++i)
-        Add(platform::JoinPath(root, NAME_TREE_SAMPLES[i]), TextBytes(3000 + 100 * i, seed++));
+    for (const char* name : SAMPLE_NAMES) {
+        Add(platform::JoinPath(root, name), TextBytes(3000 + 100 * seed, seed));
+        ++seed;
+    }
     Add(platform::JoinPath(root, LongName("top")), RandomBytes(1000, seed++));
 
     const std::string inner = Folder(root, "子目录 サブ 😀 Ωμέγα");

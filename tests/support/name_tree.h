@@ -18,12 +18,11 @@ public:
     // Makes the tree under root (an existing folder); `large` adds one file that takes the head job.
     CNameTree(const std::string& root, bool large);
     const std::vector<NameTreeFile>& Files() const { return m_files; }
-    const std::vector<std::string>& Folders() const { return m_folders; }
     // The names of the top level, for a picker.
     std::vector<std::string> TopFileNames() const;
     // Checks every file's bytes and last write time against those it was made with.
     void ExpectUnchanged() const;
-    // Removes the deep part, which a plain recursive removal may not reach.
+    // Removes the tree: a plain recursive removal may not reach its deep part.
     ~CNameTree();
 
 private:
@@ -35,12 +34,8 @@ private:
     std::vector<std::string> m_folders;  // made by the tree, parents first
 };
 
-// The names' characters, one per entry, for tests of their own.
-extern const char* const NAME_TREE_SAMPLES[];
-// A text as the system code page holds it, then back in UTF-8: "?" where a character is lost.
-// Each character is converted alone, so this does not depend on the conversion under test.
-std::string AsCodePage936Keeps(const std::string& utf8);
-// The bytes in code page 936, "?" for each character it cannot hold, character by character.
+// The bytes in code page 936, "?" for each character it cannot hold. Each character is
+// converted alone, so this does not lean on the conversion under test.
 std::string InCodePage936(const std::string& utf8);
 // The length the system counts: UTF-16 units.
 size_t Utf16Length(const std::string& utf8);

@@ -1,5 +1,5 @@
 // How the jobs meet Windows itself: files held open by another handle, read-only files,
-// a program folder that cannot be made, and paths at the length limit. Each case ends
+// a program folder that cannot be made, paths past the short limit and every kind of name. Each case ends
 // with its failure line or message, and the file as it was.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "tests/support/name_tree.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wine_path.h"
 
 namespace {
 
@@ -222,8 +223,8 @@ TEST_F(WinSemantics, PathsPastTheShortLimit) {
     }
 }
 
-// In code page 936 the second byte of 乗 and 嘰 is 0x5C, the backslash: a path split by
-// bytes instead of characters would break inside them.
+// In code page 936 the second byte of 乗 and 嘰 is 0x5C, the backslash: a path held in that
+// code page and split by bytes would break inside them.
 TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     const std::string folder = m_files.Path() + "\\乗 文件夹";
     ASSERT_TRUE(CreateDirectoryW(platform::ToWide(folder).c_str(), nullptr));
@@ -298,6 +299,26 @@ TEST_F(WinSemantics, EveryNameAndDepthThroughTheFolderBatch) {
         tree.ExpectUnchanged();
     }
     EXPECT_TRUE(m_program.Names().empty());
+}
+
+// The Linux tool sealed the fixture with "linux-pass" (its text: "Linux 的文件 😀 " 300 times).
+// Under every name it opens here, and what is sealed here carries the same length and tag.
+TEST_F(WinSemantics, AFileSealedOnLinuxOpensUnderEveryNameAndBack) {
+    const Bytes sealed = ReadBytes(WindowsPath(OSTRILAN_LINUX_SEALED));
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "Linux 的文件 😀 ";
+    const CNameTree tree(m_files.Path(), false);
+    for (const NameTreeFile& file : tree.Files()) WriteBytes(file.path, sealed);
+    CRecordedJobs run(m_program.Path());
+    run.jobs.RunPaths({m_files.Path()}, WALK_DECRYPT, "linux-pass");
+    EXPECT_TRUE(run.view.Failure().empty());
+    for (const NameTreeFile& file : tree.Files()) EXPECT_TRUE(ReadBytes(file.path) == BytesOf(text)) << file.path;
+    run.jobs.RunPaths({m_files.Path()}, WALK_ENCRYPT, "linux-pass");
+    for (const NameTreeFile& file : tree.Files()) {
+        const Bytes again = ReadBytes(file.path);
+        ASSERT_EQ(again.size(), sealed.size()) << file.path;
+        EXPECT_TRUE(std::equal(sealed.end() - 32, sealed.end(), again.end() - 32)) << file.path;
+    }
 }
 
 // The characters a log cannot hold become one "?" each, a character outside the basic plane too.
