@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "fw/message_box.h"
 #include "ostrilan_settings.h"
 #include "platform/dir_search.h"
+#include "platform/system.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "ui/file_dialog_ex.h"
@@ -41,6 +43,34 @@ int CountFiles(const std::string& folder) {
             files += CountFiles(search.Path());
     }
     return files;
+}
+
+const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
+
+// The path without a trailing separator, in capitals: Windows compares names without case.
+std::wstring Comparable(const std::string& path) {
+    std::wstring wide = platform::ToWide(path);
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+    if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    return wide;
+}
+
+// inner is outer or lies somewhere below it.
+bool IsWithin(const std::string& inner, const std::string& outer) {
+    const std::wstring in = Comparable(inner), out = Comparable(outer);
+    if (in.empty() || out.empty() || in.size() < out.size() || in.compare(0, out.size(), out) != 0) return false;
+    return in.size() == out.size() || out.back() == L'\\' || in[out.size()] == L'\\';
+}
+
+std::string WindowsFolder() {
+    wchar_t path[MAX_PATH] = {};
+    return GetWindowsDirectoryW(path, MAX_PATH) != 0 ? platform::FromWide(path) : std::string();
+}
+
+std::string LocalDataFolder() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
+    return platform::FromWide(path) + "\\Ostrilan";
 }
 
 int PasswordMode(WalkMode mode) { return mode == WALK_ENCRYPT ? PWD_NEW : PWD_EXISTING; }
@@ -232,6 +262,10 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
     CFolderDialog browser(title, nullptr, m_hWnd, FOLDER_BROWSER_FLAGS);
     if (browser.DoModal() != 1) return;
     const std::string folder = browser.GetFolderPath() + "\\";
+    if (IsRefusedFolder(folder)) {
+        ShowMessage(REFUSED_FOLDER_TEXT + browser.GetFolderPath());
+        return;
+    }
     const std::string password = AskPassword(mode);
     if (password.empty()) return;
 
@@ -242,6 +276,13 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
         WalkFolder(folder, mode, password);
         EndBatch(mode);
     });
+}
+
+bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
+    // A batch there would seal the system, the program itself or the journal of its head jobs.
+    const std::string data = LocalDataFolder();
+    return IsWithin(folder, WindowsFolder()) || IsWithin(platform::ProgramFolder(), folder) ||
+           IsWithin(CCryptJobs::ProgramFolder(), folder) || IsWithin(data, folder) || IsWithin(folder, data);
 }
 
 void CMainDlg::StartBatch(std::function<void()> work) {

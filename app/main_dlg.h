@@ -89,6 +89,8 @@ private:
     const CListBox& List(ListId list) const { return list == LIST_SUCCESS ? m_listSuccess : m_listFail; }
     void RunPickedFiles(WalkMode mode);
     void RunPickedFolder(WalkMode mode);
+    // The Windows folder, a folder holding the program or its data: never a folder batch.
+    bool IsRefusedFolder(const std::string& folder) const;
     // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends.
     void StartBatch(std::function<void()> work);
     void EnableBatchControls(bool idle);

@@ -359,4 +359,31 @@ TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
     EXPECT_EQ(files.Changed(), 0) << "a file is back byte for byte";
 }
 
+// The Windows folder and the program's own folder are never a batch: a message, then
+// nothing more (no password is asked, the status stays).
+TEST(ProgramBatch, SystemAndProgramFoldersAreRefused) {
+    ScratchDir dir;
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string exe = WindowsPath(OSTRILAN_EXE);
+    for (const std::string& folder : {std::string(windows), exe.substr(0, exe.find_last_of('\\'))}) {
+        program.Press(IDC_ENCRYPT_FOLDER);
+        ASSERT_TRUE(program.PickFolder(folder));
+        HWND box = program.WaitForDialog();
+        ASSERT_NE(box, nullptr) << folder;
+        Lines texts;
+        for (const std::string& text : gui::StaticTexts(box))
+            if (!text.empty()) texts.push_back(text);
+        EXPECT_EQ(texts, Lines{"不能处理系统目录、本程序所在的目录或本程序的数据目录：" + folder});
+        gui::Click(box, IDOK);
+        ASSERT_TRUE(gui::WaitGone(box));
+        program.Settle();
+        EXPECT_EQ(gui::FindTopWindow(program.Pid(), "请输入密码"), nullptr) << folder;
+        EXPECT_EQ(program.Status(), "");
+        EXPECT_FALSE(program.BatchRunning());
+    }
+}
+
 }  // namespace
