@@ -49,6 +49,8 @@ public:
     // (platform::DefaultPrivateFolder) unless a test gives another.
     void SetPrivateFolder(const std::string& folder) { m_strPrivateFolder = folder; }
     const std::string& PrivateFolder();
+    // True once the view asked the running batch to end; checked between file jobs.
+    bool UserStopped();
 
     // file_job.cpp: one file.
     void EncryptOneFile(const std::string& path, const std::string& password);
@@ -93,6 +95,7 @@ public:
 protected:
     IJobView& m_view;
     bool m_bBatchStopped = false;
+    bool m_bUserStopped = false;
 
 private:
     // crypt_jobs.cpp
