@@ -205,6 +205,7 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
         if (sealedCount < 0) return FC_CIPHER_ERROR;
         if (!target.Write(sealed.get(), static_cast<size_t>(sealedCount))) return FC_WRITE_ERROR;
         done += count;
+        if (m_progress) m_progress(done, length);
     }
     return FC_OK;
 }
@@ -265,6 +266,7 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
             if (padded) keep -= pad;
         }
         if (!target.Write(plain.get(), static_cast<size_t>(keep))) return FC_WRITE_ERROR;
+        if (m_progress) m_progress(done, bodyLength);
     }
     return FC_OK;
 }

@@ -3,6 +3,7 @@
 // restart at the zero vector. Seals and unseals a file in place through a temporary file
 // beside it, under a name of the program's own (IsTemporaryName).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "crypto/block_cipher.h"
@@ -44,6 +45,9 @@ public:
     // OnDisk (the default): a finished file is on the disk before it replaces the source.
     // Cached suits a working copy that its job makes again after any interruption.
     void SetDurability(platform::Durability durability) { m_durability = durability; }
+    // Heard after each run of chunks a body goes through: the body's bytes done and its total.
+    using Progress = std::function<void(int64_t done, int64_t total)>;
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
     // A plain file whose length is a non-zero multiple of the chunk size and whose last
     // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
     // A read-only source is refused with FC_REPLACE_ERROR after the header checks and before any
@@ -79,4 +83,5 @@ private:
     int m_nChunkSize;
     platform::Durability m_durability = platform::Durability::OnDisk;
     CPasswordDigest m_digest;
+    Progress m_progress;
 };

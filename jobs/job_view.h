@@ -1,5 +1,6 @@
 #pragma once
 // What the jobs need of whoever shows them: the window, the terminal, or a test.
+#include <cstdint>
 #include <string>
 
 enum ListId { LIST_SUCCESS = 1005, LIST_FAIL = 1006 };
@@ -23,4 +24,6 @@ public:
     // A batch asks before each file job whether to end; the view hears when each one is done.
     virtual bool StopRequested() { return false; }
     virtual void FileJobDone() {}
+    // The bytes of the current file's body sealed or unsealed so far, at most once per percent.
+    virtual void FileProgress(int64_t /*done*/, int64_t /*total*/) {}
 };

@@ -29,6 +29,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     CJobCipher cipher;
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
     if (isTemporary) cipher.SetDurability(platform::Durability::Cached);
+    cipher.ReportTo(m_view);
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
@@ -50,6 +51,7 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
                             int64_t bodyEnd) {
     SetSignatureDigits(signature);
     CJobCipher cipher;
+    cipher.ReportTo(m_view);
     return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
 }
 
@@ -67,6 +69,7 @@ int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& cop
     if (!platform::CopyFileOver(sourcePath, copyPath)) return FC_DEST_ERROR;
     SetSignatureDigits(signature);
     cipher.SetDurability(platform::Durability::Cached);
+    cipher.ReportTo(m_view);
     return cipher.DecryptFile(copyPath, password, m_signatureDigits);
 }
 

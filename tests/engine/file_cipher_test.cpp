@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/faults.h"
@@ -55,6 +56,24 @@ TEST_F(FileCipherTest, ContainerSizeAndHeader) {
         EXPECT_EQ(Hex(sealed.data() + 21, 4), "02080605");
         ExpectOnlyTheFile();
     }
+}
+
+// The seam a window's progress bar listens on: one call per run of eight chunks, the
+// figures growing to the body's length, the same on the way back.
+TEST_F(FileCipherTest, ProgressGrowsRunByRunToTheBodysLength) {
+    const int64_t run = 8 * C;
+    const int64_t length = 2 * run + 5;
+    WriteBytes(m_path, RandomBytes(length, 3));
+    std::vector<std::pair<int64_t, int64_t>> heard;
+    m_cipher.SetProgress([&](int64_t done, int64_t total) { heard.push_back({done, total}); });
+
+    ASSERT_EQ(m_cipher.EncryptFile(m_path, "pw", SIGNATURE), FC_OK);
+    EXPECT_EQ(heard, (std::vector<std::pair<int64_t, int64_t>>{{run, length}, {2 * run, length}, {length, length}}));
+
+    heard.clear();
+    const int64_t body = 2 * run + 16;
+    ASSERT_EQ(m_cipher.DecryptFile(m_path, "pw", SIGNATURE), FC_OK);
+    EXPECT_EQ(heard, (std::vector<std::pair<int64_t, int64_t>>{{run, body}, {2 * run, body}, {body, body}}));
 }
 
 TEST_F(FileCipherTest, EveryLengthAroundChunkBoundariesRoundTrips) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/system.h"
@@ -191,6 +194,35 @@ TEST_F(SealStepsTest, FileTimesRoundTrip) {
     // A record without times changes nothing.
     jobs.RestoreFileTimes(path, platform::FileTimes());
     EXPECT_EQ(jobs.SaveFileTimes(path).lastWrite, times.lastWrite);
+}
+
+// The view hears how far a long seal and unseal got, at most once a percent, up to the whole body.
+TEST_F(SealStepsTest, TheViewHearsTheBodysProgressUpToItsLength) {
+    const int64_t length = 20 * 179200 + 7;
+    const std::string path = files.File("long.bin");
+    WriteBytes(path, RandomBytes(length, 5));
+    const struct {
+        const char* step;
+        std::function<int()> run;
+        int64_t body;
+    } steps[] = {
+        {"seal", [&] { return jobs.SealFile(path, TEST_PASSWORD, false); }, length},
+        {"unseal", [&] { return jobs.UnsealFile(path, TEST_PASSWORD, length + 9 + 25); }, length + 9},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        const size_t before = view.Progress().size();
+        ASSERT_EQ(s.run(), FC_OK);
+        const std::vector<std::pair<int64_t, int64_t>> heard(view.Progress().begin() + before, view.Progress().end());
+        ASSERT_GE(heard.size(), 2u);
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].second, s.body);
+            if (i > 0) {
+                EXPECT_GT(heard[i].first, heard[i - 1].first);
+            }
+        }
+        EXPECT_EQ(heard.back().first, s.body);
+    }
 }
 
 }  // namespace
