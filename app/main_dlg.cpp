@@ -28,6 +28,9 @@ const UINT FOLDER_BROWSER_FLAGS = 0x51;
 const char HELP_URL[] = "http://" OSTRILAN_WEB_HOST "/help/Ostrilan.html";
 
 const char COUNTING_TEXT[] = "正在统计文件……";
+// Files from 4 MB on show their bytes on the bar while they are sealed or unsealed.
+const int64_t BAR_BYTES_FROM = 4 * 1024 * 1024;
+const int BAR_BYTES_RANGE = 1000;
 const char STOP_QUESTION[] = "正在处理文件，是否在当前文件完成后停止并退出？";
 
 // The files a folder batch will meet, counted as its walk goes (folder links are not followed).
@@ -335,6 +338,8 @@ void CMainDlg::OnWindowThread(const std::function<void()>& call) const {
 void CMainDlg::SetProgressRange(int files) {
     OnWindowThread([&] {
         HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
+        m_nFilesTotal = files;
+        m_bBarInBytes = false;
         SendMessageW(bar, PBM_SETRANGE32, 0, files);
         SendMessageW(bar, PBM_SETPOS, 0, 0);
     });
@@ -342,7 +347,24 @@ void CMainDlg::SetProgressRange(int files) {
 
 void CMainDlg::FileJobDone() {
     const int done = ++m_nFilesDone;
-    OnWindowThread([&] { SendMessageW(GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS), PBM_SETPOS, done, 0); });
+    OnWindowThread([&] {
+        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
+        if (m_bBarInBytes) SendMessageW(bar, PBM_SETRANGE32, 0, m_nFilesTotal);
+        m_bBarInBytes = false;
+        SendMessageW(bar, PBM_SETPOS, done, 0);
+    });
+}
+
+// A long file takes the bar over in thousandths of its bytes until its job is done.
+void CMainDlg::FileProgress(int64_t done, int64_t total) {
+    if (total < BAR_BYTES_FROM) return;
+    const int thousandths = static_cast<int>(done * BAR_BYTES_RANGE / total);
+    OnWindowThread([&] {
+        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
+        if (!m_bBarInBytes) SendMessageW(bar, PBM_SETRANGE32, 0, BAR_BYTES_RANGE);
+        m_bBarInBytes = true;
+        SendMessageW(bar, PBM_SETPOS, thousandths, 0);
+    });
 }
 
 void CMainDlg::OnSaveLog() {

@@ -37,6 +37,7 @@ public:
     void SetListExtent(ListId list, int pixels) override;
     bool StopRequested() override { return m_bStopAsked; }
     void FileJobDone() override;
+    void FileProgress(int64_t done, int64_t total) override;
 
     // Starts the fetch; the notice is taken when it arrives (OnNewsFetched).
     void CheckNews();
@@ -103,4 +104,7 @@ private:
     bool m_bCloseAfterBatch = false;
     DWORD m_nWindowThread = 0;
     int m_nFilesDone = 0;  // of the running batch, counted on its thread
+    // Window thread: the batch's files, and whether the bar shows one long file's bytes instead.
+    int m_nFilesTotal = 0;
+    bool m_bBarInBytes = false;
 };

@@ -1,7 +1,31 @@
 #include "fw/dialog.h"
 
+#include <algorithm>
+
 #include "fw/app.h"
 #include "fw/control.h"
+
+namespace {
+
+// On its owner when it has a visible one, else in the work area; never out of the work area.
+void CentreWindow(HWND hwnd) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT around = work;
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &around);
+    RECT own = {};
+    GetWindowRect(hwnd, &own);
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    int x = (around.left + around.right - width) / 2;
+    int y = (around.top + around.bottom - height) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 CDialog::CDialog(UINT templateId, HWND parent) : m_hParent(parent), m_nTemplateId(templateId) {}
 
@@ -46,6 +70,7 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND hwnd, UINT message, WPARAM wPara
     }
     if (dialog == nullptr) return FALSE;
     const INT_PTR result = dialog->DialogProc(message, wParam, lParam);
+    if (message == WM_INITDIALOG) CentreWindow(hwnd);
     if (message == WM_NCDESTROY) {
         dialog->m_controls.clear();
         dialog->m_hWnd = nullptr;

@@ -30,6 +30,13 @@ void CBitmapContext::Reset() {
     m_hDC = nullptr;
 }
 
+int ScaleToScreen(int pixels) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return MulDiv(pixels, dpi, 96);
+}
+
 CMemoryDC::CMemoryDC(HDC target, const RECT& rect) : m_hTarget(target), m_rect(rect) {
     m_buffer.Select(CBitmap(CreateCompatibleBitmap(target, rect.right - rect.left, rect.bottom - rect.top)), target);
     // Drawing uses the target's coordinates.

@@ -82,6 +82,9 @@ using CRgn = CGdiObject<HRGN>;
 using CBitmap = CGdiObject<HBITMAP>;
 using CIcon = CGdiObject<HICON, CIconDeleter>;
 
+// Pixels at 96 dots per inch scaled to the screen's dots per inch.
+int ScaleToScreen(int pixels);
+
 // Gives the window a region of the rectangle with round corners; the window owns it after.
 void SetRoundWindowRegion(HWND hwnd, const RECT& rect, int corner, bool redraw);
 

@@ -4,16 +4,25 @@
 
 namespace {
 
-const int CORNER = 5;
 const int GRADIENT_STEPS = 64;
 const DWORD OWNER_DRAW = BS_OWNERDRAW;                     // 0x0B
 
-HPEN FramePen(int width, COLORREF colour) { return CreatePen(PS_INSIDEFRAME, width, colour); }
+HPEN FramePen(int width, COLORREF colour) { return CreatePen(PS_INSIDEFRAME, ScaleToScreen(width), colour); }
+
+// What the parent paints under its children: the buffer starts black, and not every system
+// clips a child to its region, so the corners outside the outline get this first.
+void FillParentBackground(HWND button, HDC dc, const RECT& rect) {
+    HWND parent = GetParent(button);
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(parent, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(parent)));
+    FillRect(dc, &rect, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+}
 
 }  // namespace
 
 CHoverButton::CHoverButton()
-    : m_penFrame(FramePen(1, RGB(0, 0, 0))),
+    : m_nCorner(ScaleToScreen(5)),
+      m_penFrame(FramePen(1, RGB(0, 0, 0))),
       m_penHoverLeft(FramePen(3, RGB(250, 196, 88))),
       m_penHoverRight(FramePen(3, RGB(251, 202, 106))),
       m_penHoverTop(FramePen(2, RGB(252, 210, 121))),
@@ -27,7 +36,7 @@ void CHoverButton::PreSubclassWindow() {
     SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | OWNER_DRAW);
     RECT client;
     GetClientRect(m_hWnd, &client);
-    SetRoundWindowRegion(m_hWnd, client, CORNER, true);
+    SetRoundWindowRegion(m_hWnd, client, m_nCorner, true);
 }
 
 LRESULT CHoverButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -101,10 +110,11 @@ void CHoverButton::DrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = buffer.Get();
     {
         CSaveDC saved(dc);
+        FillParentBackground(m_hWnd, dc, item.rcItem);
         {
             CSelectObject pen(dc, m_penFrame.Get());
             const RECT& r = item.rcItem;
-            RoundRect(dc, r.left, r.top, r.right, r.bottom, CORNER, CORNER);
+            RoundRect(dc, r.left, r.top, r.right, r.bottom, m_nCorner, m_nCorner);
         }
         m_bFocus = (item.itemState & ODS_FOCUS) != 0;
         m_bHighlight = (item.itemState & (ODS_FOCUS | ODS_SELECTED | ODS_DEFAULT)) != 0;

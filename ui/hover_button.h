@@ -29,6 +29,7 @@ private:
     COLORREF GradientColor(int step) const;
     void DrawCaption(HDC dc, const RECT& rect, UINT state);
 
+    int m_nCorner;  // the outline's and the region's corner, in pixels of the screen
     CPen m_penFrame;
     CPen m_penHoverLeft;
     CPen m_penHoverRight;

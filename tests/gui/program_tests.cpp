@@ -311,6 +311,33 @@ TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
     EXPECT_FALSE(Enabled(main, IDC_STOP_BATCH));
 }
 
+// A long file takes the bar over in thousandths of its bytes while it is sealed, and the
+// bar goes back to counting files when it is done.
+TEST(ProgramBatch, ALongSealShowsItsBytesOnTheBar) {
+    ScratchDir dir;
+    const int64_t length = 28 * 1024 * 1024;
+    WriteBytes(dir.File("long.bin"), RandomBytes(static_cast<size_t>(length), 11));
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    HWND main = program.Main();
+
+    StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+    std::vector<int> midway;
+    SlowestAnswerUntil(main, [&] {
+        if (program.Status() == "加密完成" && !program.BatchRunning()) return true;
+        const int pos = ProgressPos(main);
+        if (ProgressMax(main) == 1000 && pos > 0 && pos < 1000) midway.push_back(pos);
+        return false;
+    });
+    std::printf("bar positions seen in thousandths during the seal: %zu\n", midway.size());
+    ASSERT_EQ(program.Status(), "加密完成");
+    ASSERT_FALSE(midway.empty()) << "the bar never showed the file's bytes";
+    EXPECT_TRUE(std::is_sorted(midway.begin(), midway.end()));
+    EXPECT_EQ(ProgressMax(main), 1);
+    EXPECT_EQ(ProgressPos(main), 1);
+    EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_ENCRYPTED), 1);
+}
+
 // 停止 and closing both end a batch between two files: every file is then either as it was
 // or completely sealed, which decrypting the folder shows byte for byte.
 TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
