@@ -322,13 +322,13 @@ TEST(ProgramBatch, ALongSealShowsItsBytesOnTheBar) {
     HWND main = program.Main();
 
     StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+    // Asked as fast as the window answers: the seal may take a fraction of a second.
     std::vector<int> midway;
-    SlowestAnswerUntil(main, [&] {
-        if (program.Status() == "加密完成" && !program.BatchRunning()) return true;
+    const DWORD start = GetTickCount();
+    while (!(program.Status() == "加密完成" && !program.BatchRunning()) && GetTickCount() - start < 120000) {
         const int pos = ProgressPos(main);
         if (ProgressMax(main) == 1000 && pos > 0 && pos < 1000) midway.push_back(pos);
-        return false;
-    });
+    }
     std::printf("bar positions seen in thousandths during the seal: %zu\n", midway.size());
     ASSERT_EQ(program.Status(), "加密完成");
     ASSERT_FALSE(midway.empty()) << "the bar never showed the file's bytes";

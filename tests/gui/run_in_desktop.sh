@@ -13,7 +13,8 @@ result=$(mktemp)
 trap 'rm -f "$result"; ostrilan_xvfb_stop' EXIT
 OSTRILAN_GUI_RESULT=$(winepath -w "$result" 2>/dev/null)
 export OSTRILAN_GUI_RESULT
-wine explorer "/desktop=ostrilan-$(basename "$exe" .exe)-$$,1024x768" "$exe" "$@"
+# OSTRILAN_DESKTOP_SIZE: a larger desktop for windows at a high DPI.
+wine explorer "/desktop=ostrilan-$(basename "$exe" .exe)-$$,${OSTRILAN_DESKTOP_SIZE:-1024x768}" "$exe" "$@"
 code=$(tr -d '\r\n' <"$result")
 if [ -z "$code" ]; then
   echo "$(basename "$exe") left no result" >&2

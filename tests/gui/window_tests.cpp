@@ -2,7 +2,9 @@
 // this process and driven from a second thread as a user would drive them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/main_dlg.h"
 #include "fw/app.h"
@@ -237,6 +239,39 @@ TEST(MainWindowSize, MaximiseRestoreAndMinimiseMoveOnlyTheListEdges) {
               restored.success.right - restored.success.left);
 }
 
+// The window opens in the middle of the work area, and the font standing in for 宋体 keeps
+// a dialog unit near its 6 by 12 pixel base at 96 dots per inch (a 16-pixel substitute made
+// the window nearly as tall as a 768-pixel screen).
+TEST(MainWindowPlace, CentredInTheWorkAreaWithBaseUnitsNearSongti) {
+    CMainDlg dialog;
+    RECT window = {}, work = {}, base = {0, 0, 4, 8};
+    int dpi = 0;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        GetWindowRect(dlg, &window);
+        MapDialogRect(dlg, &base);
+        HDC screen = GetDC(nullptr);
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        Sleep(300);
+        EXPECT_TRUE(gui::SavePng(gui::Capture(dlg), "main-window-" + std::to_string(dpi) + "dpi"));
+    });
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ASSERT_GT(dpi, 0);
+    std::printf("dialog base units %ldx%ld at %d dpi; window %ldx%ld\n", base.right, base.bottom, dpi,
+                window.right - window.left, window.bottom - window.top);
+    EXPECT_LE(base.bottom, MulDiv(13, dpi, 96));
+    EXPECT_LE(base.right, MulDiv(6, dpi, 96));
+    if (window.right - window.left <= work.right - work.left && window.bottom - window.top <= work.bottom - work.top) {
+        EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 1);
+        EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    } else {
+        EXPECT_EQ(window.left, work.left);
+        EXPECT_EQ(window.top, work.top);
+    }
+}
+
 TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
     CMainDlg dialog;
     std::string lastItemText;
@@ -285,6 +320,7 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
 struct ButtonLooks {
     COLORREF restingEdge = 0, hoverEdge = 0, leftEdge = 0, focusEdge = 0, focusHoverEdge = 0;
     COLORREF focusHoverRectLine = 0;  // where the dotted focus rectangle would run
+    COLORREF corner = 0, besideButton = 0;  // the button's top-left pixel, the dialog's left of it
     bool captured = false;
 };
 
@@ -312,6 +348,10 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
         gui::Image resting = gui::Capture(button);
         EXPECT_TRUE(gui::SavePng(resting, "hover-button-resting"));
         looks.restingEdge = LeftEdge(resting);
+        looks.corner = resting.At(0, 0);
+        HDC screen = GetDC(nullptr);
+        looks.besideButton = GetPixel(screen, onScreen.left - 2, onScreen.top);
+        ReleaseDC(nullptr, screen);
 
         SetCursorPos(centre.x - 2, centre.y);
         SetCursorPos(centre.x, centre.y);
@@ -346,6 +386,9 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
     EXPECT_EQ(looks.focusHoverEdge, RGB(250, 196, 88)) << "the mouse over a focused button shows the hover edges";
     EXPECT_EQ(looks.focusHoverRectLine, RGB(250, 196, 88)) << "and no focus rectangle";
     EXPECT_EQ(looks.focusEdge, RGB(153, 198, 252));
+    // Outside the rounded outline the dialog shows, not the buffer's black.
+    EXPECT_EQ(looks.corner, looks.besideButton) << std::hex << looks.corner;
+    EXPECT_NE(looks.corner, RGB(0, 0, 0));
 }
 
 TEST(ColorLabel, StatusTextIsRedOnTheButtonFace) {
