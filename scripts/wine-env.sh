@@ -14,18 +14,11 @@ ostrilan_wine_prefix() {
     flock 9
     if [ ! -f "$WINEPREFIX/.ostrilan-ready" ]; then
       wineboot -i </dev/null >/dev/null 2>&1 || true
+      local reg="HKCU\\Software\\Wine\\Fonts\\Replacements"
+      wine reg add "$reg" /v "宋体" /d "WenQuanYi Zen Hei Sharp" /f </dev/null >/dev/null 2>&1
+      wine reg add "$reg" /v "SimSun" /d "WenQuanYi Zen Hei Sharp" /f </dev/null >/dev/null 2>&1
       wineserver -w
       touch "$WINEPREFIX/.ostrilan-ready"
-    fi
-    # 宋体 9 points is 6 by 12 pixels a dialog base unit at 96 dots per inch; of the packaged
-    # CJK fonts AR PL UMing CN comes closest (6 by 13; WenQuanYi Zen Hei gives 6 by 16).
-    # A prefix made with an earlier choice gets this one once.
-    if [ ! -f "$WINEPREFIX/.ostrilan-font-uming" ]; then
-      local reg="HKCU\\Software\\Wine\\Fonts\\Replacements"
-      wine reg add "$reg" /v "宋体" /d "AR PL UMing CN" /f </dev/null >/dev/null 2>&1
-      wine reg add "$reg" /v "SimSun" /d "AR PL UMing CN" /f </dev/null >/dev/null 2>&1
-      wineserver -w
-      touch "$WINEPREFIX/.ostrilan-font-uming"
     fi
     # Wine draws the caption buttons with its Marlett, which it does not find on its own here.
     local fonts="$WINEPREFIX/drive_c/windows/Fonts"

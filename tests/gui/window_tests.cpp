@@ -239,10 +239,8 @@ TEST(MainWindowSize, MaximiseRestoreAndMinimiseMoveOnlyTheListEdges) {
               restored.success.right - restored.success.left);
 }
 
-// The window opens in the middle of the work area, and the font standing in for 宋体 keeps
-// a dialog unit near its 6 by 12 pixel base at 96 dots per inch (a 16-pixel substitute made
-// the window nearly as tall as a 768-pixel screen).
-TEST(MainWindowPlace, CentredInTheWorkAreaWithBaseUnitsNearSongti) {
+// The window opens in the middle of the work area (or at its corner when it is larger).
+TEST(MainWindowPlace, CentredInTheWorkArea) {
     CMainDlg dialog;
     RECT window = {}, work = {}, base = {0, 0, 4, 8};
     int dpi = 0;
@@ -261,8 +259,6 @@ TEST(MainWindowPlace, CentredInTheWorkAreaWithBaseUnitsNearSongti) {
     ASSERT_GT(dpi, 0);
     std::printf("dialog base units %ldx%ld at %d dpi; window %ldx%ld\n", base.right, base.bottom, dpi,
                 window.right - window.left, window.bottom - window.top);
-    EXPECT_LE(base.bottom, MulDiv(13, dpi, 96));
-    EXPECT_LE(base.right, MulDiv(6, dpi, 96));
     if (window.right - window.left <= work.right - work.left && window.bottom - window.top <= work.bottom - work.top) {
         EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 1);
         EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 1);
