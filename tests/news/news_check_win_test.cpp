@@ -132,9 +132,9 @@ TEST_F(NewsCheckTest, HostileServersNeverHoldTheWindow) {
     CNewsProbeDlg dialog;
     DWORD endedIn = 0;
     RunDriven(dialog, [&](HWND main) {
-        // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown. Wine's close of
-        // the request reads the rest of the body (about 45 s here, longer on a loaded machine):
-        // the fetch's thread waits for it, never the window.
+        // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown. Under Wine the
+        // fetch's thread takes about 45 s here to be done with the request (longer on a loaded
+        // machine); the window never waits for it.
         loopback::Serve(behaviour, "huge");
         StartCheck(main);
         EXPECT_LT(SlowestAnswer(main, 180000, [&] { return !dialog.Fetching(); }), 100u) << "huge";
