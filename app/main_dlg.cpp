@@ -187,6 +187,9 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
     case WM_START_PATHS:
+        // A dialog shows itself once its queue is empty: the window comes before the questions.
+        ShowWindow(m_hWnd, SW_SHOW);
+        UpdateWindow(m_hWnd);
         RunGivenPaths(std::exchange(m_startPaths, {}), m_startMode);
         return TRUE;
     case WM_SIZE:
@@ -331,8 +334,8 @@ void CMainDlg::OnDropFiles(HDROP drop) {
         if (!path.empty()) paths.push_back(platform::FromWide(path));
     }
     DragFinish(drop);
-    // The batch buttons are off while a batch runs; a drop is the same command.
-    if (!m_batch.Running()) RunGivenPaths(paths, std::nullopt);
+    // A drop is a batch command: not while a batch runs or a dialog of the window is open.
+    if (!m_batch.Running() && IsWindowEnabled(m_hWnd)) RunGivenPaths(paths, std::nullopt);
 }
 
 void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optional<WalkMode> mode) {

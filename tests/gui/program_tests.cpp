@@ -156,6 +156,14 @@ Lines WithSuffix(const std::vector<std::string>& paths, const std::string& suffi
     return lines;
 }
 
+// A folder of more than ten files asks once before its batch starts: 是.
+void AcceptManyFiles(const CDesktopProgram& program) {
+    HWND question = program.WaitForDialog();
+    ASSERT_NE(question, nullptr);
+    gui::Click(question, IDYES);
+    ASSERT_TRUE(gui::WaitGone(question));
+}
+
 // Every kind of name and depth through the folder batch and the open dialog: the lists hold
 // the true names, the log holds them in code page 936, and every file comes back as it was.
 TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
@@ -172,6 +180,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     program.Press(IDC_ENCRYPT_FOLDER);
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, true));
+    ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
     ASSERT_TRUE(WaitForStatus(program, "加密完成"));
     const Lines encrypted = program.Successes();
     EXPECT_EQ(Ending(encrypted, SUFFIX_ENCRYPTED), WithSuffix(all, SUFFIX_ENCRYPTED));
@@ -208,6 +217,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     program.Press(IDC_DECRYPT_FOLDER);
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, false));
+    ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
     ASSERT_TRUE(WaitForStatus(program, "解密完成"));
     std::vector<std::string> rest;
     for (const std::string& path : all)
@@ -273,11 +283,7 @@ void StartFolderBatch(const CDesktopProgram& program, int button, const std::str
     program.Press(button);
     ASSERT_TRUE(program.PickFolder(folder));
     ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, button == IDC_ENCRYPT_FOLDER));
-    // A folder of this many files asks once before it starts.
-    HWND question = program.WaitForDialog();
-    ASSERT_NE(question, nullptr);
-    gui::Click(question, IDYES);
-    ASSERT_TRUE(gui::WaitGone(question));
+    AcceptManyFiles(program);
 }
 
 TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
