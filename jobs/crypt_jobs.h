@@ -105,6 +105,10 @@ private:
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const std::string& target);
+    // A file job on the file a path leads to (itself, or a link's target), under the lock.
+    using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
+                                           const std::string& password);
+    void RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job);
     void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,

@@ -61,8 +61,14 @@ TEST_F(SafetyTest, AFileWrittenWhileSealedIsLeftAsItIsNow) {
         else
             jobs.DecryptOneFile(path, TEST_PASSWORD);
         platform::faults::Disarm();
-        if (!m_bAppended) GTEST_SKIP() << "the system would not let another writer at the file while it was held";
-
+        if (!m_bAppended) {
+            // The system kept the other writer out while the job held the file (Windows): the
+            // job ends as if nobody had tried.
+            EXPECT_EQ(view.Failure(), std::vector<std::string>());
+            EXPECT_EQ(view.Success().size(), 1u);
+            ExpectNoTemporaryFiles(path);
+            continue;
+        }
         EXPECT_EQ(view.Failure(), std::vector<std::string>{path + c.line});
         Bytes expected = before;
         expected.insert(expected.end(), APPENDED, APPENDED + std::string(APPENDED).size());
