@@ -72,12 +72,13 @@ TEST_F(SafetyTest, AFileWrittenWhileSealedIsLeftAsItIsNow) {
     }
 }
 
-// A head job reads the head, then works on copies: a file changed meanwhile keeps its change.
+// A head job reads the head, then works on it in memory and writes its journal: a file changed
+// meanwhile keeps its change.
 TEST_F(SafetyTest, ALargeFileWrittenDuringItsHeadJobKeepsWhatWasWritten) {
     const std::string path = files.File("movie.mkv");
     const Bytes plain = TextBytes(1000000, 2);
     WriteBytes(path, plain);
-    // The first write is the gzip copy of the head: by then the head has been read.
+    // The first write is the journal's: by then the file has been opened and checked once.
     AppendDuringWrite(path, 1);
     EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
     platform::faults::Disarm();
