@@ -1,5 +1,6 @@
 #include "app/main_dlg.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <vector>
@@ -9,6 +10,9 @@
 #include "fw/gdi.h"
 #include "fw/message_box.h"
 #include "ostrilan_settings.h"
+#include "platform/dir_search.h"
+#include "platform/fs.h"
+#include "platform/system.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "ui/file_dialog_ex.h"
@@ -22,6 +26,46 @@ const char DEFAULT_EXTENSION[] = "All File";
 const DWORD NAME_BUFFER_SIZE = 16640;
 const UINT FOLDER_BROWSER_FLAGS = 0x51;
 const char HELP_URL[] = "http://" OSTRILAN_WEB_HOST "/help/Ostrilan.html";
+
+const char COUNTING_TEXT[] = "正在统计文件……";
+const char STOP_QUESTION[] = "正在处理文件，是否在当前文件完成后停止并退出？";
+
+// The files a folder batch will meet, counted as its walk goes (folder links are not followed).
+int CountFiles(const std::string& folder) {
+    platform::DirectorySearch search;
+    if (!search.Start(folder)) return 0;
+    int files = 0;
+    while (search.Next()) {
+        if (search.IsDots()) continue;
+        if (!search.IsFolder())
+            ++files;
+        else if (!search.IsLink())
+            files += CountFiles(search.Path());
+    }
+    return files;
+}
+
+const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
+
+// The path without a trailing separator, in capitals: Windows compares names without case.
+std::wstring Comparable(const std::string& path) {
+    std::wstring wide = platform::ToWide(path);
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+    if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    return wide;
+}
+
+// inner is outer or lies somewhere below it.
+bool IsWithin(const std::string& inner, const std::string& outer) {
+    const std::wstring in = Comparable(inner), out = Comparable(outer);
+    if (in.empty() || out.empty() || in.size() < out.size() || in.compare(0, out.size(), out) != 0) return false;
+    return in.size() == out.size() || out.back() == L'\\' || in[out.size()] == L'\\';
+}
+
+std::string WindowsFolder() {
+    wchar_t path[MAX_PATH] = {};
+    return GetWindowsDirectoryW(path, MAX_PATH) != 0 ? platform::FromWide(path) : std::string();
+}
 
 int PasswordMode(WalkMode mode) { return mode == WALK_ENCRYPT ? PWD_NEW : PWD_EXISTING; }
 
@@ -38,7 +82,11 @@ std::string AskPassword(WalkMode mode) {
 CMainDlg::CMainDlg(HWND parent)
     : CDialog(IDD_OSTRILAN_DIALOG, parent),
       CCryptJobs(static_cast<IJobView&>(*this), OSTRILAN_DEFAULT_PASSWORD),
-      m_hIcon(LoadIconW(CWinApp::ResourceInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+      m_hIcon(LoadIconW(CWinApp::ResourceInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
+    // The template's progress bar needs its class before the window is made.
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+}
 
 void CMainDlg::DoDataExchange() {
     DDX_Control(IDC_HELP_BUTTON, m_btnHelp);
@@ -68,6 +116,7 @@ BOOL CMainDlg::OnInitDialog() {
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
+    m_nWindowThread = GetCurrentThreadId();
     m_strDefaultPassword = OSTRILAN_DEFAULT_PASSWORD;
     m_nSuccessCount = 0;
     m_status.SetTextColor(RGB(255, 0, 0));
@@ -86,6 +135,15 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         OnTimer(wParam);
         return FALSE;
+    case WM_NEWS_FETCHED:
+        OnNewsFetched();
+        return TRUE;
+    case WM_RUN_ON_WINDOW:
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return TRUE;
+    case WM_BATCH_DONE:
+        OnBatchDone();
+        return TRUE;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
         return FALSE;
@@ -97,6 +155,9 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
 bool CMainDlg::OnCommand(UINT id, UINT code) {
     if (code != BN_CLICKED) return false;
     switch (id) {
+    case IDC_STOP_BATCH:
+        OnStopBatch();
+        return true;
     case IDC_ENCRYPT_FOLDER:
         OnEncryptFolder();
         return true;
@@ -182,9 +243,12 @@ void CMainDlg::RunPickedFiles(WalkMode mode) {
     std::vector<std::string> paths;
     for (const wchar_t* position = picker.GetStartPosition(); position != nullptr;)
         paths.push_back(picker.GetNextPathName(position));
-    BeginBatch();
-    RunFiles(paths, mode, password);
-    EndBatch(mode);
+    StartBatch([this, paths, mode, password] {
+        BeginBatch();
+        SetProgressRange(static_cast<int>(paths.size()));
+        RunFiles(paths, mode, password);
+        EndBatch(mode);
+    });
 }
 
 void CMainDlg::RunPickedFolder(WalkMode mode) {
@@ -192,12 +256,93 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
     CFolderDialog browser(title, nullptr, m_hWnd, FOLDER_BROWSER_FLAGS);
     if (browser.DoModal() != 1) return;
     const std::string folder = browser.GetFolderPath() + "\\";
+    if (IsRefusedFolder(folder)) {
+        ShowMessage(REFUSED_FOLDER_TEXT + browser.GetFolderPath());
+        return;
+    }
     const std::string password = AskPassword(mode);
     if (password.empty()) return;
 
-    BeginBatch();
-    WalkFolder(folder, mode, password);
-    EndBatch(mode);
+    StartBatch([this, folder, mode, password] {
+        BeginBatch();
+        SetStatusText(COUNTING_TEXT);
+        SetProgressRange(CountFiles(folder));
+        WalkFolder(folder, mode, password);
+        EndBatch(mode);
+    });
+}
+
+bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
+    // A batch there would seal the system, the program itself or the journal of its head jobs.
+    const std::string data = platform::DefaultPrivateFolder();
+    return IsWithin(folder, WindowsFolder()) || IsWithin(platform::ProgramFolder(), folder) ||
+           IsWithin(data, folder) || IsWithin(folder, data);
+}
+
+void CMainDlg::StartBatch(std::function<void()> work) {
+    m_bStopAsked = false;
+    m_nFilesDone = 0;
+    EnableBatchControls(false);
+    if (!m_batch.Start(std::move(work), m_hWnd, WM_BATCH_DONE)) EnableBatchControls(true);
+}
+
+void CMainDlg::OnBatchDone() {
+    m_batch.Join();
+    EnableBatchControls(true);
+    if (m_bCloseAfterBatch) EndDialog(IDCANCEL);
+}
+
+void CMainDlg::EnableBatchControls(bool idle) {
+    for (int id : {IDC_ENCRYPT_FOLDER, IDC_ENCRYPT_FILES, IDC_DECRYPT_FILES, IDC_DECRYPT_FOLDER, IDC_SAVE_LOG})
+        EnableWindow(GetDlgItem(m_hWnd, id), idle ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(m_hWnd, IDC_STOP_BATCH), idle ? FALSE : TRUE);
+}
+
+void CMainDlg::OnStopBatch() {
+    m_bStopAsked = true;
+    EnableWindow(GetDlgItem(m_hWnd, IDC_STOP_BATCH), FALSE);
+}
+
+void CMainDlg::OnOK() {
+    if (!m_batch.Running()) CDialog::OnOK();
+}
+
+void CMainDlg::OnCancel() {
+    if (!m_batch.Running()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (m_bCloseAfterBatch) return;
+    const std::wstring question = platform::ToWide(STOP_QUESTION);
+    const std::wstring title = platform::ToWide(CWinApp::Instance() != nullptr ? CWinApp::Instance()->AppName() : "");
+    if (MessageBoxW(m_hWnd, question.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    // The batch may have ended while the question was open.
+    if (!m_batch.Running()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    m_bCloseAfterBatch = true;
+    OnStopBatch();
+}
+
+void CMainDlg::OnWindowThread(const std::function<void()>& call) const {
+    if (GetCurrentThreadId() == m_nWindowThread || m_hWnd == nullptr)
+        call();
+    else
+        SendMessageW(m_hWnd, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&call));
+}
+
+void CMainDlg::SetProgressRange(int files) {
+    OnWindowThread([&] {
+        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
+        SendMessageW(bar, PBM_SETRANGE32, 0, files);
+        SendMessageW(bar, PBM_SETPOS, 0, 0);
+    });
+}
+
+void CMainDlg::FileJobDone() {
+    const int done = ++m_nFilesDone;
+    OnWindowThread([&] { SendMessageW(GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS), PBM_SETPOS, done, 0); });
 }
 
 void CMainDlg::OnSaveLog() {
@@ -208,20 +353,32 @@ void CMainDlg::OnSaveLog() {
     if (!message.empty()) ShowMessage(message);
 }
 
-void CMainDlg::ShowMessage(const std::string& text) { AppMessageBox(text); }
+void CMainDlg::ShowMessage(const std::string& text) {
+    OnWindowThread([&] { AppMessageBox(text); });
+}
 
-void CMainDlg::AddListLine(ListId list, const std::string& line) { List(list).AddString(line); }
+void CMainDlg::AddListLine(ListId list, const std::string& line) {
+    OnWindowThread([&] { List(list).AddString(line); });
+}
 
-void CMainDlg::ClearList(ListId list) { List(list).ResetContent(); }
+void CMainDlg::ClearList(ListId list) {
+    OnWindowThread([&] { List(list).ResetContent(); });
+}
 
-int CMainDlg::ListCount(ListId list) const { return List(list).GetCount(); }
+int CMainDlg::ListCount(ListId list) const {
+    int count = 0;
+    OnWindowThread([&] { count = List(list).GetCount(); });
+    return count;
+}
 
-std::string CMainDlg::ListLine(ListId list, int index) const { return List(list).GetText(index); }
+std::string CMainDlg::ListLine(ListId list, int index) const {
+    std::string line;
+    OnWindowThread([&] { line = List(list).GetText(index); });
+    return line;
+}
 
 void CMainDlg::SetStatusText(const std::string& text) {
-    m_status.SetWindowText(text);
-    // Shown as it changes: a batch does not return to the message loop until it ends.
-    UpdateWindow(m_status.GetSafeHwnd());
+    OnWindowThread([&] { m_status.SetWindowText(text); });
 }
 
 int CMainDlg::MeasureLineWidth(const std::string& line) {
@@ -232,6 +389,12 @@ int CMainDlg::MeasureLineWidth(const std::string& line) {
     return extent.cx;
 }
 
-int CMainDlg::ListExtent(ListId list) const { return List(list).GetHorizontalExtent(); }
+int CMainDlg::ListExtent(ListId list) const {
+    int pixels = 0;
+    OnWindowThread([&] { pixels = List(list).GetHorizontalExtent(); });
+    return pixels;
+}
 
-void CMainDlg::SetListExtent(ListId list, int pixels) { List(list).SetHorizontalExtent(pixels); }
+void CMainDlg::SetListExtent(ListId list, int pixels) {
+    OnWindowThread([&] { List(list).SetHorizontalExtent(pixels); });
+}

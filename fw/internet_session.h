@@ -12,7 +12,8 @@
 // before the length its HTTP response announced counts as a failed read.
 class CInternetFile {
 public:
-    explicit CInternetFile(HINTERNET file);
+    // connection: the HTTP connection the file was requested on, closed after it; or none.
+    explicit CInternetFile(HINTERNET file, HINTERNET connection = nullptr);
     ~CInternetFile() { Close(); }
     CInternetFile(const CInternetFile&) = delete;
     CInternetFile& operator=(const CInternetFile&) = delete;
@@ -27,6 +28,7 @@ private:
     bool FillAhead();
 
     HINTERNET m_hFile;
+    HINTERNET m_hConnection;
     char m_ahead[4096] = {};
     DWORD m_nAhead = 0;
     DWORD m_nUsed = 0;
@@ -52,10 +54,15 @@ public:
     CInternetSession(const CInternetSession&) = delete;
     CInternetSession& operator=(const CInternetSession&) = delete;
 
+    // Connecting, sending and each receive of the URLs opened later give up after ms milliseconds.
+    void SetTimeouts(DWORD ms);
     OpenUrlResult OpenURL(const std::string& url, DWORD_PTR context, DWORD flags,
                           std::unique_ptr<CInternetFile>& file);
     void Close();
 
 private:
+    HINTERNET OpenHttpRequest(const URL_COMPONENTSW& parts, DWORD_PTR context, DWORD flags, HINTERNET& connection);
+
     HINTERNET m_hSession;
+    DWORD m_nTimeoutMs = 0;
 };

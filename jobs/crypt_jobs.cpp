@@ -14,6 +14,7 @@ CCryptJobs::~CCryptJobs() = default;
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
     m_sweptFolders.clear();
+    m_bUserStopped = false;
     m_nSuccessCount = 0;
     m_view.ClearList(LIST_SUCCESS);
     m_view.ClearList(LIST_FAIL);
@@ -21,19 +22,20 @@ void CCryptJobs::BeginBatch() {
 
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
-        if (m_bBatchStopped) return;
+        if (m_bBatchStopped || UserStopped()) return;
         // A walk meets a killed job's leftovers itself; beside a picked file they are looked for.
         RemoveLeftoversBeside(platform::ResolvedPath(path));
         if (mode == WALK_ENCRYPT)
             EncryptOneFile(path, password);
         else
             DecryptOneFile(path, password);
+        m_view.FileJobDone();
     }
 }
 
 void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
-        if (m_bBatchStopped) return;
+        if (m_bBatchStopped || UserStopped()) return;
         // A path that names nothing stops the batch in either direction, as an unreadable file
         // stops an encryption: decrypting it would only report it as not encrypted.
         if (!platform::FileExists(path)) {
@@ -49,7 +51,15 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 
 void CCryptJobs::EndBatch(WalkMode mode) {
     if (m_bBatchStopped) return;
-    m_view.SetStatusText(mode == WALK_ENCRYPT ? CLOSING_TEXT_ENCRYPT : CLOSING_TEXT_DECRYPT);
+    if (m_bUserStopped)
+        m_view.SetStatusText(CLOSING_TEXT_STOPPED);
+    else
+        m_view.SetStatusText(mode == WALK_ENCRYPT ? CLOSING_TEXT_ENCRYPT : CLOSING_TEXT_DECRYPT);
+}
+
+bool CCryptJobs::UserStopped() {
+    if (!m_bUserStopped && m_view.StopRequested()) m_bUserStopped = true;
+    return m_bUserStopped;
 }
 
 void CCryptJobs::StopBatch(const std::string& path, unsigned errorCode) {

@@ -49,6 +49,8 @@ public:
     // (platform::DefaultPrivateFolder) unless a test gives another.
     void SetPrivateFolder(const std::string& folder) { m_strPrivateFolder = folder; }
     const std::string& PrivateFolder();
+    // True once the view asked the running batch to end; checked between file jobs.
+    bool UserStopped();
 
     // file_job.cpp: one file.
     void EncryptOneFile(const std::string& path, const std::string& password);
@@ -97,6 +99,7 @@ public:
 protected:
     IJobView& m_view;
     bool m_bBatchStopped = false;
+    bool m_bUserStopped = false;
 
 private:
     // crypt_jobs.cpp
@@ -106,6 +109,10 @@ private:
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const std::string& target);
+    // A file job on the file a path leads to (itself, or a link's target), under the lock.
+    using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
+                                           const std::string& password);
+    void RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job);
     void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,

@@ -100,6 +100,14 @@ int CCryptJobs::GetSizeClass(const std::string& path) {
 }
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
+    RunFileJob(path, givenPassword, &CCryptJobs::EncryptTarget);
+}
+
+void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
+    RunFileJob(path, givenPassword, &CCryptJobs::DecryptTarget);
+}
+
+void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job) {
     const std::string target = TargetOf(path);
     if (RefusedKind(path, target)) return;
     CLockHold lock(m_lock, PrivateFolder());
@@ -108,7 +116,7 @@ void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& give
         return;
     }
     if (!MayRewrite(path, target)) return;
-    EncryptTarget(path, target, PasswordOrDefault(givenPassword));
+    (this->*job)(path, target, PasswordOrDefault(givenPassword));
 }
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
@@ -142,18 +150,6 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         return;
     }
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
-}
-
-void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
-    const std::string target = TargetOf(path);
-    if (RefusedKind(path, target)) return;
-    CLockHold lock(m_lock, PrivateFolder());
-    if (!lock.IsHeld()) {
-        AddFailureLine(path + SUFFIX_NOT_LOCKED);
-        return;
-    }
-    if (!MayRewrite(path, target)) return;
-    DecryptTarget(path, target, PasswordOrDefault(givenPassword));
 }
 
 void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {

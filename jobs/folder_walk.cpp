@@ -7,29 +7,23 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
         if (search.ListFailed()) AddFailureLine(folder + SUFFIX_FOLDER_UNREADABLE);
         return;
     }
-    while (!m_bBatchStopped && search.Next()) {
+    while (!m_bBatchStopped && !UserStopped() && search.Next()) {
         if (search.IsDots()) continue;
         const std::string path = search.Path();
         // Only regular files of one name are rewritten; the rest stays as it is, with a line.
         const platform::EntryInfo entry = platform::InspectEntry(path);
-        switch (entry.kind) {
-        case platform::EntryKind::Missing:
-            // Gone since the folder was listed.
-            continue;
-        case platform::EntryKind::Link:
-            AddFailureLine(path + SUFFIX_LINK);
-            continue;
-        case platform::EntryKind::Other:
-            AddFailureLine(path + SUFFIX_NOT_REGULAR);
-            continue;
-        case platform::EntryKind::Folder:
+        if (entry.kind == platform::EntryKind::Folder) {
             AddSuccessLine(FOLDER_LINE_PREFIX + search.Name());
             WalkFolder(path, mode, password);
             continue;
-        case platform::EntryKind::Regular:
-            break;
         }
-        if (CFileCipher::IsTemporaryName(search.Name())) {
+        if (entry.kind == platform::EntryKind::Missing) {
+            // Gone since the folder was listed.
+        } else if (entry.kind == platform::EntryKind::Link) {
+            AddFailureLine(path + SUFFIX_LINK);
+        } else if (entry.kind == platform::EntryKind::Other) {
+            AddFailureLine(path + SUFFIX_NOT_REGULAR);
+        } else if (CFileCipher::IsTemporaryName(search.Name())) {
             // A killed job's temporary file; once the lock is ours no live job owns one.
             CLockHold lock(m_lock, PrivateFolder());
             if (lock.IsHeld()) RemoveOwnLeftover(path);
@@ -40,5 +34,7 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
         } else {
             DecryptOneFile(path, password);
         }
+        // Every entry but a folder is one step of the batch's progress, as the count has it.
+        m_view.FileJobDone();
     }
 }

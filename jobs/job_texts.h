@@ -34,6 +34,8 @@ const char FOLDER_LINE_PREFIX[] = "-----目录： ";
 const char STATUS_COUNT_PREFIX[] = "正在加密：";
 const char CLOSING_TEXT_ENCRYPT[] = "加密完成";
 const char CLOSING_TEXT_DECRYPT[] = "解密完成";
+// The closing text of a batch the user stopped between two files.
+const char CLOSING_TEXT_STOPPED[] = "已停止";
 
 // Messages.
 const char MSG_TEMP_CREATE_FAILED[] = "创建临时文件失败！";

@@ -19,4 +19,8 @@ public:
     virtual int MeasureLineWidth(const std::string& line) = 0;
     virtual int ListExtent(ListId list) const = 0;
     virtual void SetListExtent(ListId list, int pixels) = 0;
+
+    // A batch asks before each file job whether to end; the view hears when each one is done.
+    virtual bool StopRequested() { return false; }
+    virtual void FileJobDone() {}
 };

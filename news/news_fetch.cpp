@@ -9,12 +9,14 @@ namespace {
 // Always from the server, never into the local cache; the transfer is asked as ASCII.
 const DWORD NEWS_OPEN_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_TRANSFER_ASCII;
 const unsigned NEWS_LINE_BUFFER = 1024;
+const DWORD NEWS_TIMEOUT_MS = 10000;
 
 }  // namespace
 
 NewsFetch FetchNewsText(const std::string& url) {
     NewsFetch fetch{NEWS_FETCHED, std::string()};
     CInternetSession session;
+    session.SetTimeouts(NEWS_TIMEOUT_MS);
     std::unique_ptr<CInternetFile> file;
     const OpenUrlResult opened = session.OpenURL(url, 1, NEWS_OPEN_FLAGS, file);
     if (opened == URL_FAILED) {
@@ -35,6 +37,11 @@ NewsFetch FetchNewsText(const std::string& url) {
         }
         if (length == 0) break;
         fetch.text.append(buffer, static_cast<size_t>(length));
+        if (fetch.text.size() > NEWS_BODY_LIMIT) {
+            fetch.outcome = NEWS_READ_FAILED;
+            fetch.text.clear();
+            break;
+        }
     }
     // The file goes before its session.
     file.reset();

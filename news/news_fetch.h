@@ -1,5 +1,6 @@
 #pragma once
 // The news text fetched over plain HTTP: the whole body, byte for byte, never from the cache.
+#include <cstddef>
 #include <string>
 
 enum NewsFetchOutcome {
@@ -14,5 +15,9 @@ struct NewsFetch {
     std::string text;
 };
 
-// The session is closed, and the file released, before this returns.
+// A notice is a few lines: a longer body is not a notice, and counts as a failed read.
+const size_t NEWS_BODY_LIMIT = 64 * 1024;
+
+// Connect, send and each receive time out after 10 s. The session is closed, and the
+// file released, before this returns.
 NewsFetch FetchNewsText(const std::string& url);

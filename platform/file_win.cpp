@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/file_info_win.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/wide_win.h"
@@ -89,10 +90,6 @@ constexpr int OWN_NAME_TRIES = 16;
 constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-uint64_t Ticks(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 // Access rules that let only the user this process runs as at a new file, inherited from
 // nothing, until the file takes the rules of the one it replaces.
 class OwnerOnly {
@@ -161,15 +158,9 @@ bool File::CreateOwn(const std::string& folder, const std::string& kind, std::st
 }
 
 FileIdentity File::Identity() {
-    FileIdentity identity;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Usable(m_handle) || !GetFileInformationByHandle(m_handle, &info)) return identity;
-    identity.valid = true;
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    identity.lastWrite = Ticks(info.ftLastWriteTime);
-    return identity;
+    if (!Usable(m_handle) || !GetFileInformationByHandle(m_handle, &info)) return FileIdentity();
+    return IdentityFrom(info);
 }
 
 // The private folder lies in the user's own profile, which only the user can write.

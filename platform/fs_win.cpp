@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/file_info_win.h"
 #include "platform/os_error.h"
 #include "platform/wide_win.h"
 
@@ -40,10 +41,6 @@ public:
 private:
     HANDLE m_handle;
 };
-
-uint64_t Ticks(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 FILETIME FileTime(uint64_t ticks) {
     FILETIME time;
@@ -250,15 +247,9 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 FileIdentity IdentityOf(const std::string& path) {
-    FileIdentity identity;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!InfoHandle(path, 0).Read(info)) return identity;
-    identity.valid = true;
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    identity.lastWrite = Ticks(info.ftLastWriteTime);
-    return identity;
+    if (!InfoHandle(path, 0).Read(info)) return FileIdentity();
+    return IdentityFrom(info);
 }
 
 std::string DefaultPrivateFolder() {

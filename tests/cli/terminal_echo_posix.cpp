@@ -156,17 +156,23 @@ private:
     std::string m_shown;
 };
 
-TEST(TerminalTest, TypedPasswordIsNotEchoedAndTheEchoComesBack) {
-    CToolOnTerminal tool({"tag"});
-    ASSERT_TRUE(tool.Started());
-    ASSERT_TRUE(tool.WaitFor(PROMPT)) << tool.Shown();
-    EXPECT_FALSE(tool.EchoIsOn());
+// The tool at its hidden prompt takes "abc", prints its tag, ends well, never shows what was
+// typed and gives the terminal back as it was.
+void ExpectHiddenPasswordTaken(CToolOnTerminal& tool) {
     tool.Type("abc\n");
     ASSERT_TRUE(tool.WaitFor("900150983cD24FB0D6963f7d28e17f72")) << tool.Shown();
     const int status = tool.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(tool.Shown().find("abc"), std::string::npos) << tool.Shown();
     EXPECT_TRUE(tool.TerminalAsAtStart());
+}
+
+TEST(TerminalTest, TypedPasswordIsNotEchoedAndTheEchoComesBack) {
+    CToolOnTerminal tool({"tag"});
+    ASSERT_TRUE(tool.Started());
+    ASSERT_TRUE(tool.WaitFor(PROMPT)) << tool.Shown();
+    EXPECT_FALSE(tool.EchoIsOn());
+    ExpectHiddenPasswordTaken(tool);
 }
 
 // Every way out while the echo is off gives the terminal back as it was, ends the prompt's
@@ -206,12 +212,7 @@ TEST(TerminalTest, StopAndContinueAtThePrompt) {
     EXPECT_TRUE(tool.TerminalAsAtStart());
     tool.Continue();
     ASSERT_TRUE(tool.WaitEchoOff());
-    tool.Type("abc\n");
-    ASSERT_TRUE(tool.WaitFor("900150983cD24FB0D6963f7d28e17f72")) << tool.Shown();
-    const int status = tool.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(tool.Shown().find("abc"), std::string::npos) << tool.Shown();
-    EXPECT_TRUE(tool.TerminalAsAtStart());
+    ExpectHiddenPasswordTaken(tool);
 }
 
 // Started with hang-ups ignored (nohup), the tool keeps them ignored at the prompt.

@@ -155,7 +155,7 @@ bool CDesktopProgram::PickFolder(const std::string& folder) const {
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
         Sleep(300);
         return BrowserSelection(browser) == name;
-    });
+    }, 60000);
     if (!selected) ADD_FAILURE() << "the folder browser did not select " << folder << " but " << BrowserSelection(browser);
     gui::Click(browser, selected ? IDOK : IDCANCEL);
     const bool closed = gui::WaitGone(browser);
@@ -175,8 +175,17 @@ bool CDesktopProgram::EnterPassword(const std::string& password, bool repeat) co
     HWND dialog = TypePassword(password, repeat);
     if (dialog == nullptr) return false;
     gui::Click(dialog, IDOK);
-    return gui::WaitGone(dialog);
+    if (!gui::WaitGone(dialog)) return false;
+    Settle();
+    return true;
 }
+
+void CDesktopProgram::Settle() const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(m_main, WM_NULL, 0, 0, SMTO_NORMAL, gui::WAIT_MS, &ignored);
+}
+
+bool CDesktopProgram::BatchRunning() const { return IsWindowEnabled(GetDlgItem(m_main, IDC_STOP_BATCH)) != FALSE; }
 
 CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) const {
     Lines messages;
@@ -189,7 +198,7 @@ CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) con
                 gui::Click(box, IDOK);
                 gui::WaitGone(box);
             }
-            return Status() == closing;
+            return Status() == closing && !BatchRunning();
         },
         120000);
     return messages;

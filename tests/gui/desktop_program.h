@@ -43,6 +43,10 @@ public:
     HWND TypePassword(const std::string& password, bool repeat) const;
     // The same, confirmed; true once the dialog has closed.
     bool EnterPassword(const std::string& password, bool repeat) const;
+    // Back from whatever the window's thread was handling: a batch the password started runs.
+    void Settle() const;
+    // The batch thread works ("停止" is on while it does).
+    bool BatchRunning() const;
     // Closes every message box until the status shows `closing`; returns the messages seen.
     Lines RunToEnd(const std::string& closing) const;
 

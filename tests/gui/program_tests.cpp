@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +40,10 @@ Lines ReadLines(const std::string& path) {
     return lines;
 }
 
+// The batch has ended with that status text.
 bool WaitForStatus(const CDesktopProgram& program, const std::string& text) {
-    return gui::WaitFor([&] { return program.Status() == text; }, 30000);
+    program.Settle();
+    return gui::WaitFor([&] { return program.Status() == text && !program.BatchRunning(); }, 30000);
 }
 
 TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
@@ -208,6 +214,176 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     EXPECT_EQ(Ending(program.Successes(), SUFFIX_NOT_ENCRYPTED), WithSuffix(picked, SUFFIX_NOT_ENCRYPTED));
     EXPECT_EQ(program.Failures(), Lines());
     tree.ExpectUnchanged();
+}
+
+// A folder of many small files, each with content of its own; the originals are kept.
+struct SmallFiles {
+    std::vector<std::pair<std::string, Bytes>> files;
+
+    SmallFiles(const ScratchDir& dir, int count) {
+        const std::string sub = dir.MakeFolder("sub");
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "f%05d.txt", i);
+            const std::string path = i % 10 == 0 ? platform::JoinPath(sub, name) : dir.File(name);
+            files.emplace_back(path, TextBytes(40 + i % 64, static_cast<unsigned>(i)));
+            WriteBytes(path, files.back().second);
+        }
+    }
+    int Changed() const {
+        int changed = 0;
+        for (const auto& [path, original] : files) changed += ReadBytes(path) != original ? 1 : 0;
+        return changed;
+    }
+};
+
+int ProgressPos(HWND main) {
+    return static_cast<int>(SendMessageW(GetDlgItem(main, IDC_BATCH_PROGRESS), PBM_GETPOS, 0, 0));
+}
+int ProgressMax(HWND main) {
+    return static_cast<int>(SendMessageW(GetDlgItem(main, IDC_BATCH_PROGRESS), PBM_GETRANGE, FALSE, 0));
+}
+bool Enabled(HWND main, int id) { return IsWindowEnabled(GetDlgItem(main, id)) != FALSE; }
+
+// Asks the window every 10 ms until done() (or two minutes): the slowest answer in ms.
+DWORD SlowestAnswerUntil(HWND main, const std::function<bool()>& done) {
+    DWORD slowest = 0;
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < 120000) {
+        const DWORD asked = GetTickCount();
+        DWORD_PTR ignored = 0;
+        const bool answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
+        slowest = std::max(slowest, answered ? GetTickCount() - asked : 1000);
+        Sleep(10);
+    }
+    return slowest;
+}
+
+int CountEnding(const Lines& lines, const std::string& suffix) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }));
+}
+
+const char BATCH_PASSWORD[] = "Ost7pass";
+
+void StartFolderBatch(const CDesktopProgram& program, int button, const std::string& folder) {
+    program.Press(button);
+    ASSERT_TRUE(program.PickFolder(folder));
+    ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, button == IDC_ENCRYPT_FOLDER));
+}
+
+TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
+    ScratchDir dir;
+    const int count = 3000;
+    SmallFiles files(dir, count);
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    HWND main = program.Main();
+    EXPECT_FALSE(Enabled(main, IDC_STOP_BATCH));
+
+    StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+    bool sawRunning = false, shot = false;
+    const DWORD slowest = SlowestAnswerUntil(main, [&] {
+        if (program.Status() == "加密完成" && !program.BatchRunning()) return true;
+        if (ProgressPos(main) > 0 && !sawRunning) {
+            sawRunning = true;
+            // While it runs: the batch buttons and the log are off, 停止 is on.
+            for (int id : {IDC_ENCRYPT_FOLDER, IDC_ENCRYPT_FILES, IDC_DECRYPT_FILES, IDC_DECRYPT_FOLDER, IDC_SAVE_LOG})
+                EXPECT_FALSE(Enabled(main, id)) << id;
+            EXPECT_TRUE(Enabled(main, IDC_STOP_BATCH));
+        }
+        if (ProgressPos(main) > count / 3 && !shot) shot = gui::SavePng(gui::Capture(main), "main-window-during-batch");
+        return false;
+    });
+    std::printf("slowest answer of the window during %d files: %lu ms\n", count, static_cast<unsigned long>(slowest));
+    EXPECT_LT(slowest, 100u);
+    EXPECT_TRUE(sawRunning);
+    ASSERT_EQ(program.Status(), "加密完成");
+    EXPECT_EQ(ProgressMax(main), count);
+    EXPECT_EQ(ProgressPos(main), count);
+    const Lines successes = program.Successes();
+    EXPECT_EQ(CountEnding(successes, SUFFIX_ENCRYPTED), count);
+    EXPECT_EQ(successes.size(), static_cast<size_t>(count + 1)) << "and the folder line of sub";
+    EXPECT_EQ(files.Changed(), count);
+    for (int id : {IDC_ENCRYPT_FOLDER, IDC_ENCRYPT_FILES, IDC_DECRYPT_FILES, IDC_DECRYPT_FOLDER, IDC_SAVE_LOG})
+        EXPECT_TRUE(Enabled(main, id)) << id;
+    EXPECT_FALSE(Enabled(main, IDC_STOP_BATCH));
+}
+
+// 停止 and closing both end a batch between two files: every file is then either as it was
+// or completely sealed, which decrypting the folder shows byte for byte.
+TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
+    ScratchDir dir;
+    const int count = 1500;
+    SmallFiles files(dir, count);
+    {
+        CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+        ASSERT_TRUE(program.Ready()) << program.Problem();
+        HWND main = program.Main();
+        StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+        ASSERT_TRUE(gui::WaitFor([&] { return ProgressPos(main) >= 50; }, 60000));
+        gui::Click(main, IDC_STOP_BATCH);
+        ASSERT_TRUE(WaitForStatus(program, "已停止")) << program.Status();
+        const int done = ProgressPos(main);
+        EXPECT_LT(done, count) << "stopped before the end";
+        const Lines successes = program.Successes();
+        EXPECT_EQ(CountEnding(successes, SUFFIX_ENCRYPTED), files.Changed()) << "the lines say what happened";
+        EXPECT_EQ(files.Changed(), done);
+        EXPECT_TRUE(Enabled(main, IDC_ENCRYPT_FOLDER));
+        EXPECT_FALSE(Enabled(main, IDC_STOP_BATCH));
+
+        // Again, and close the window meanwhile: it asks, and ends after the current file.
+        StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+        ASSERT_TRUE(gui::WaitFor([&] { return ProgressPos(main) >= done + 50; }, 60000));
+        gui::Click(main, IDCANCEL);
+        HWND question = program.WaitForDialog();
+        ASSERT_NE(question, nullptr);
+        Lines texts;
+        for (const std::string& text : gui::StaticTexts(question))
+            if (!text.empty()) texts.push_back(text);
+        EXPECT_EQ(texts, Lines{"正在处理文件，是否在当前文件完成后停止并退出？"});
+        gui::Click(question, IDYES);
+        EXPECT_TRUE(gui::WaitFor([&] { return program.Exited(); }, 30000));
+    }
+    const int sealed = files.Changed();
+    EXPECT_GT(sealed, 100);
+    EXPECT_LT(sealed, count);
+
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    StartFolderBatch(program, IDC_DECRYPT_FOLDER, dir.Path());
+    ASSERT_TRUE(gui::WaitFor([&] { return program.Status() == "解密完成" && !program.BatchRunning(); }, 120000));
+    EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_DECRYPTED), sealed);
+    EXPECT_EQ(program.Failures(), Lines());
+    EXPECT_EQ(files.Changed(), 0) << "a file is back byte for byte";
+}
+
+// The Windows folder and the program's own folder are never a batch: a message, then
+// nothing more (no password is asked, the status stays).
+TEST(ProgramBatch, SystemAndProgramFoldersAreRefused) {
+    ScratchDir dir;
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string exe = WindowsPath(OSTRILAN_EXE);
+    for (const std::string& folder : {std::string(windows), exe.substr(0, exe.find_last_of('\\'))}) {
+        program.Press(IDC_ENCRYPT_FOLDER);
+        ASSERT_TRUE(program.PickFolder(folder));
+        HWND box = program.WaitForDialog();
+        ASSERT_NE(box, nullptr) << folder;
+        Lines texts;
+        for (const std::string& text : gui::StaticTexts(box))
+            if (!text.empty()) texts.push_back(text);
+        EXPECT_EQ(texts, Lines{"不能处理系统目录、本程序所在的目录或本程序的数据目录：" + folder});
+        gui::Click(box, IDOK);
+        ASSERT_TRUE(gui::WaitGone(box));
+        program.Settle();
+        EXPECT_EQ(gui::FindTopWindow(program.Pid(), "请输入密码"), nullptr) << folder;
+        EXPECT_EQ(program.Status(), "");
+        EXPECT_FALSE(program.BatchRunning());
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Loaded into the program under test by a window hook: writes down every text the status
 // line (control 1010) is given, one per line in UTF-8, in the file named by OSTRILAN_STATUS_LOG.
-// A batch does not return to its message loop, so the texts it shows on the way can only
-// be seen from inside.
+// A batch sets them faster than anyone outside could read them, so the texts it shows on
+// the way can only be seen from inside.
 #include <windows.h>
 
 #include "res/resource.h"

@@ -210,4 +210,58 @@ TEST_F(BatchTest, ChineseNamesRoundTripAndTheirLinesKeepTheirBytes) {
     EXPECT_NE(Hex(saved.data(), saved.size()).find(encryptedWord), std::string::npos);
 }
 
+// A view that asks the batch to end once it has heard of `stopAfter` finished file jobs.
+class CStoppingView : public CRecordingView {
+public:
+    explicit CStoppingView(int stopAfter) : m_nStopAfter(stopAfter) {}
+    bool StopRequested() override { return m_nStopAfter >= 0 && m_nDone >= m_nStopAfter; }
+    void FileJobDone() override { ++m_nDone; }
+    int Done() const { return m_nDone; }
+
+private:
+    int m_nStopAfter;
+    int m_nDone = 0;
+};
+
+struct StopCase {
+    bool folder;    // the files as one folder batch, or picked one by one
+    int stopAfter;  // -1: never asked to stop
+    int expectDone;
+    const char* expectStatus;
+};
+
+class BatchStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(BatchStopTest, EndsBetweenFileJobsAndKeepsTheLines) {
+    const StopCase c = GetParam();
+    ScratchDir dir;
+    ScratchDir privateFolder;
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        paths.push_back(dir.File(name));
+        WriteText(paths.back(), std::string("content of ") + name);
+    }
+    CStoppingView view(c.stopAfter);
+    CCryptJobs jobs(view, TEST_DEFAULT_PASSWORD);
+    jobs.SetPrivateFolder(privateFolder.Path());
+    jobs.BeginBatch();
+    if (c.folder)
+        jobs.RunPaths({dir.Path()}, WALK_ENCRYPT, TEST_PASSWORD);
+    else
+        jobs.RunFiles(paths, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+
+    EXPECT_EQ(view.Done(), c.expectDone);
+    EXPECT_EQ(view.Status(), c.expectStatus);
+    EXPECT_EQ(view.Success().size(), static_cast<size_t>(c.expectDone)) << "the lines of the jobs that ran stay";
+    int changed = 0;
+    for (const std::string& path : paths) changed += ReadText(path).rfind("content of ", 0) == 0 ? 0 : 1;
+    EXPECT_EQ(changed, c.expectDone) << "the files after the stop are left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchStopTest,
+                         testing::Values(StopCase{false, -1, 4, "加密完成"}, StopCase{false, 2, 2, "已停止"},
+                                         StopCase{false, 0, 0, "已停止"}, StopCase{true, -1, 4, "加密完成"},
+                                         StopCase{true, 3, 3, "已停止"}));
+
 }  // namespace

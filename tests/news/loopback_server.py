@@ -6,7 +6,10 @@
 --port 0 (the default) takes a free port. The command sees NEWS_TEST_ROOT (the folder),
 NEWS_TEST_PORT (the port) and NEWS_TEST_CLOSED_PORT (a port nobody listens on). Each
 request's path and User-Agent go, one line each, to DIR/requests.log; /tools/broken.txt
-promises a long body and breaks off after a few bytes. When the command
+promises a long body and breaks off after a few bytes. While DIR/behaviour holds "silent",
+"huge" or "drip", every other request gets no answer for 15 s (then the connection closes
+and DIR/silent-ended appears), a body of 1 GB, or eight bytes one a second (then
+DIR/drip-ended appears). When the command
 creates DIR/stop-server, the server stops listening and DIR/server-stopped appears.
 Exits with the command's status.
 """
@@ -28,10 +31,55 @@ class NewsHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(os.path.join(self.server.root, "requests.log"), "a", encoding="utf-8") as log:
             log.write(f"{self.path}\t{self.headers.get('User-Agent', '')}\n")
+        behaviour = self.behaviour()
         if self.path == "/tools/broken.txt":
             self.send_broken_body()
+        elif behaviour == "silent":
+            time.sleep(15)
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            open(os.path.join(self.server.root, "silent-ended"), "w").close()
+        elif behaviour == "huge":
+            self.send_huge_body()
+        elif behaviour == "drip":
+            self.send_drip_body()
         else:
             super().do_GET()
+
+    def behaviour(self):
+        try:
+            with open(os.path.join(self.server.root, "behaviour"), encoding="ascii") as f:
+                return f.read().strip()
+        except OSError:
+            return ""
+
+    def send_huge_body(self):
+        size, piece = 1 << 30, b"x" * 65536
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        try:
+            for _ in range(size // len(piece)):
+                self.wfile.write(piece)
+        except OSError:
+            pass  # the client gave up, as it should
+
+    def send_drip_body(self):
+        body = b"id= drip"
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for byte in body:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(1)
+            # Closed before the mark, so a client never finds it open for its next request.
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        open(os.path.join(self.server.root, "drip-ended"), "w").close()
 
     def send_broken_body(self):
         """Promises more than it sends, then drops the connection."""
@@ -71,7 +119,7 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     root = os.path.abspath(args.root)
     os.makedirs(os.path.join(root, "tools"), exist_ok=True)
-    for name in ("stop-server", "server-stopped", "requests.log"):
+    for name in ("stop-server", "server-stopped", "requests.log", "behaviour", "silent-ended", "drip-ended"):
         if os.path.exists(os.path.join(root, name)):
             os.remove(os.path.join(root, name))
 

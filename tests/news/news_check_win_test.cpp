@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ bool IsNear(COLORREF a, COLORREF b) {
 class CNewsProbeDlg : public CMainDlg {
 public:
     const CNewsPopup& Popup() const { return m_newsPopup; }
+    bool Fetching() const { return m_newsThread.Running(); }
 };
 
 // As the server writes it: in code page 936.
@@ -64,10 +66,38 @@ int RequestCount() {
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
 }
 
-// One timer tick, handled to its end (no message box may open during it).
-void Tick(HWND dialog) {
+// One timer tick, handled to its end (no message box may open during it): the fetch runs
+// on a thread of its own, then the window takes its result.
+void Tick(const CNewsProbeDlg& dialog, HWND main) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(dialog, WM_TIMER, NEWS_TIMER_ID, 0, SMTO_NORMAL, 20000, &ignored);
+    SendMessageTimeoutA(main, WM_TIMER, NEWS_TIMER_ID, 0, SMTO_NORMAL, 20000, &ignored);
+    EXPECT_TRUE(gui::WaitFor([&] { return !dialog.Fetching(); }, 20000));
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+}
+
+// A timer tick whose check has started when this returns.
+void StartCheck(HWND main) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(main, WM_TIMER, NEWS_TIMER_ID, 0, SMTO_NORMAL, 5000, &ignored);
+}
+
+bool ServerMarks(const char* name) {
+    return GetFileAttributesA((loopback::Root() + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Asks the window every 20 ms until done() or the time is up: the slowest answer in ms.
+DWORD SlowestAnswer(HWND main, DWORD forMs, const std::function<bool()>& done = [] { return false; }) {
+    DWORD slowest = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < forMs && !done()) {
+        const DWORD asked = GetTickCount();
+        DWORD_PTR ignored = 0;
+        const bool answered = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored) != 0;
+        slowest = std::max(slowest, answered ? GetTickCount() - asked : 2000);
+        Sleep(20);
+    }
+    std::printf("slowest answer of the window: %lu ms\n", static_cast<unsigned long>(slowest));
+    return slowest;
 }
 
 std::string CommandLineOfThisProgram() {
@@ -94,6 +124,67 @@ protected:
     }
 };
 
+// First, while the server runs (the later run below stops it). Servers that never answer, send a gigabyte, or a byte a second: the window answers
+// within 100 ms throughout, and only the outcomes of a failed check appear.
+TEST_F(NewsCheckTest, HostileServersNeverHoldTheWindow) {
+    const std::string behaviour = loopback::Root() + "\\behaviour";
+    int requests = RequestCount();
+    CNewsProbeDlg dialog;
+    DWORD endedIn = 0;
+    RunDriven(dialog, [&](HWND main) {
+        // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown.
+        loopback::Serve(behaviour, "huge");
+        StartCheck(main);
+        EXPECT_LT(SlowestAnswer(main, 60000, [&] { return !dialog.Fetching(); }), 100u) << "huge";
+        EXPECT_FALSE(dialog.Fetching());
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_EQ(RequestCount(), ++requests) << "the server was asked";
+        EXPECT_EQ(gui::FindOtherDialog(GetCurrentProcessId(), {main}), nullptr);
+        EXPECT_EQ(FindPopup(), nullptr);
+        EXPECT_EQ(dialog.m_strLastNewsId, "");
+
+        // No answer: the receive time-out fails the open, which gives the two boxes of a failed check.
+        loopback::Serve(behaviour, "silent");
+        StartCheck(main);
+        HWND box = nullptr;
+        EXPECT_LT(SlowestAnswer(main, 30000,
+                                [&] { return (box = gui::FindOtherDialog(GetCurrentProcessId(), {main})) != nullptr; }),
+                  100u)
+            << "silent";
+        ASSERT_NE(box, nullptr) << "the time-out ends the check";
+        EXPECT_EQ(RequestCount(), ++requests);
+        std::vector<std::string> messages;
+        for (int i = 0; i < 2 && box != nullptr; ++i) {
+            for (const std::string& text : gui::StaticTexts(box))
+                if (!text.empty()) messages.push_back(text);
+            gui::Click(box, IDOK);
+            gui::WaitGone(box);
+            box = i == 0 ? gui::WaitForOtherDialog(GetCurrentProcessId(), {main}) : nullptr;
+        }
+        EXPECT_EQ(messages, (std::vector<std::string>{"CInternetException", "Internet Fail"}));
+
+        // A byte a second: the window answers, and closes at once while the fetch goes on.
+        // (Wine without a window manager waits up to 2 s for X to take the last box away: not timed.)
+        SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        loopback::Serve(behaviour, "drip");
+        StartCheck(main);
+        EXPECT_LT(SlowestAnswer(main, 4000), 100u) << "drip";
+        EXPECT_TRUE(dialog.Fetching());
+        EXPECT_EQ(RequestCount(), ++requests);
+        const DWORD closing = GetTickCount();
+        gui::Click(main, IDCANCEL);
+        EXPECT_TRUE(gui::WaitGone(main, 2000));
+        endedIn = GetTickCount() - closing;
+    });
+    EXPECT_LT(endedIn, 2000u);
+    EXPECT_EQ(FindPopup(), nullptr);
+    loopback::Serve(behaviour, "");
+    // The drip's connection is gone before the next test asks the server.
+    EXPECT_TRUE(gui::WaitFor([] { return ServerMarks("drip-ended"); }, 30000));
+    Sleep(1000);
+}
+
 TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
     loopback::Serve(loopback::NewsFile(), Notice("20261222-1", "新版本发布"));
 
@@ -102,7 +193,7 @@ TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
         CNewsProbeDlg dialog;
         RunDriven(dialog, [&](HWND main) {
             EXPECT_EQ(FindPopup(), nullptr) << "no check before the first tick";
-            Tick(main);
+            Tick(dialog, main);
             HWND popup = FindPopup();
             ASSERT_NE(popup, nullptr);
             EXPECT_TRUE(IsWindowVisible(popup));
@@ -128,7 +219,7 @@ TEST_F(NewsCheckTest, NoticeIsShownOncePerMachineAndLaterIdsAreRecorded) {
             PostMessageA(popup, WM_CLOSE, 0, 0);
             EXPECT_TRUE(gui::WaitGone(popup));
             const int before = RequestCount();
-            Tick(main);
+            Tick(dialog, main);
             EXPECT_EQ(RequestCount(), before + 1) << "the tick fetched again";
             EXPECT_EQ(FindPopup(), nullptr);
         });
@@ -155,20 +246,20 @@ TEST(NewsCheckLaterRun, SameIdShowsNothingThenNewIdsAreRecorded) {
         CNewsProbeDlg dialog;
         RunDriven(dialog, [&](HWND main) {
             const int before = RequestCount();
-            Tick(main);
+            Tick(dialog, main);
             EXPECT_EQ(RequestCount(), before + 1);
             EXPECT_EQ(FindPopup(), nullptr);
             EXPECT_EQ(dialog.m_strLastNewsId, "20261222-1");
 
             loopback::Serve(loopback::NewsFile(), Notice("20261223-2", "第二条消息"));
-            Tick(main);
+            Tick(dialog, main);
             HWND popup = FindPopup();
             ASSERT_NE(popup, nullptr);
             EXPECT_EQ(dialog.Popup().Model().Item(POPUP_TITLE_ITEM).text, "第二条消息");
             EXPECT_EQ(RegistryId(), "20261223-2");
 
             loopback::Serve(loopback::NewsFile(), Notice("20261224-3", "第三条消息"));
-            Tick(main);
+            Tick(dialog, main);
             EXPECT_EQ(FindPopup(), popup);
             EXPECT_EQ(dialog.Popup().Model().Item(POPUP_TITLE_ITEM).text, "第二条消息");
             EXPECT_EQ(dialog.m_strLastNewsId, "20261224-3");

@@ -1,9 +1,9 @@
-// The news check of the main window: fetch, then accept the notice and show it in the popup.
+// The news check of the main window: fetch off the window's thread, then, back on it,
+// accept the notice and show it in the popup.
 #include "app/main_dlg.h"
 #include "fw/message_box.h"
 #include "fw/registry_key.h"
 #include "news/news_feed.h"
-#include "news/news_fetch.h"
 #include "ostrilan_settings.h"
 
 namespace {
@@ -16,7 +16,12 @@ bool IsCp936LeadByte(unsigned char byte) { return IsDBCSLeadByteEx(936, byte) !=
 }  // namespace
 
 void CMainDlg::CheckNews() {
-    const NewsFetch fetch = FetchNewsText(NEWS_URL);
+    // A check still waiting for its server makes the next tick a no-op.
+    m_newsThread.Start(NEWS_URL, m_hWnd);
+}
+
+void CMainDlg::OnNewsFetched() {
+    const NewsFetch fetch = m_newsThread.TakeResult();
     if (fetch.outcome == NEWS_OPEN_FAILED) AppMessageBox("CInternetException");
     if (fetch.outcome == NEWS_OPEN_FAILED || fetch.outcome == NEWS_NO_FILE) AppMessageBox("Internet Fail");
     // A body that broke off is not parsed: half a notice would be recorded as seen.
