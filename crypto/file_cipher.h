@@ -1,7 +1,7 @@
 #pragma once
 // The whole-file container: a 25-byte header, then AES-256-CBC chunks that each
 // restart at the zero vector. Seals and unseals a file in place through a temporary file
-// beside it, under a name of the program's own (IsTemporaryName).
+// beside it, under a name of the program's own (IsTemporaryName), or bytes held in memory.
 #include <cstdint>
 #include <string>
 #include <vector>
