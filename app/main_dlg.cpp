@@ -3,9 +3,12 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "app/send_to_link.h"
 #include "fw/app.h"
 #include "fw/gdi.h"
 #include "fw/message_box.h"
@@ -17,6 +20,7 @@
 #include "res/resource.h"
 #include "ui/file_dialog_ex.h"
 #include "ui/folder_dialog.h"
+#include "ui/mode_choice_dlg.h"
 #include "ui/password_dlg.h"
 
 namespace {
@@ -33,19 +37,49 @@ const int64_t BAR_BYTES_FROM = 4 * 1024 * 1024;
 const int BAR_BYTES_RANGE = 1000;
 const char STOP_QUESTION[] = "正在处理文件，是否在当前文件完成后停止并退出？";
 
-// The files a folder batch will meet, counted as its walk goes (folder links are not followed).
-int CountFiles(const std::string& folder) {
-    platform::DirectorySearch search;
-    if (!search.Start(folder)) return 0;
+const char SEND_TO_ADD[] = "添加到“发送到”菜单";
+const char SEND_TO_REMOVE[] = "从“发送到”菜单删除";
+const char SEND_TO_FAILED[] = "无法修改“发送到”菜单";
+
+// What a batch will meet: its files and their bytes, counted as its walk goes (folder links
+// are not followed).
+struct BatchSize {
     int files = 0;
-    while (search.Next()) {
-        if (search.IsDots()) continue;
-        if (!search.IsFolder())
-            ++files;
-        else if (!search.IsLink())
-            files += CountFiles(search.Path());
+    uint64_t bytes = 0;
+
+    void AddFile(const std::string& path) {
+        ++files;
+        const int64_t length = platform::FileLength(path);
+        if (length > 0) bytes += static_cast<uint64_t>(length);
     }
-    return files;
+    void AddFolder(const std::string& folder) {
+        platform::DirectorySearch search;
+        if (!search.Start(folder)) return;
+        while (search.Next()) {
+            if (search.IsDots()) continue;
+            if (!search.IsFolder())
+                AddFile(search.Path());
+            else if (!search.IsLink())
+                AddFolder(search.Path());
+        }
+    }
+    void Add(const std::string& path) {
+        if (platform::IsFolder(path))
+            AddFolder(path);
+        else if (platform::FileExists(path))
+            AddFile(path);
+    }
+};
+
+std::string ConfirmText(WalkMode mode, int files, uint64_t bytes) {
+    char size[32] = {};
+    std::snprintf(size, sizeof(size), "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return std::string(mode == WALK_ENCRYPT ? "将加密 " : "将解密 ") + std::to_string(files) + " 个文件（" + size +
+           " MB），是否继续？";
+}
+
+std::wstring AppTitle() {
+    return platform::ToWide(CWinApp::Instance() != nullptr ? CWinApp::Instance()->AppName() : "");
 }
 
 const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
@@ -109,6 +143,9 @@ BOOL CMainDlg::OnInitDialog() {
 
     HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
     if (systemMenu != nullptr) {
+        AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(systemMenu, MF_STRING, ID_SEND_TO, L"");
+        ShowSendToItem(systemMenu);
         wchar_t about[256] = {};
         LoadStringW(CWinApp::ResourceInstance(), IDS_ABOUTBOX, about, 256);
         if (about[0] != L'\0') {
@@ -124,6 +161,8 @@ BOOL CMainDlg::OnInitDialog() {
     m_nSuccessCount = 0;
     m_status.SetTextColor(RGB(255, 0, 0));
     SetTimer(m_hWnd, NEWS_TIMER_ID, NEWS_TIMER_PERIOD, nullptr);
+    DragAcceptFiles(m_hWnd, TRUE);
+    if (!m_startPaths.empty()) PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
     return TRUE;
 }
 
@@ -146,6 +185,15 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_BATCH_DONE:
         OnBatchDone();
+        return TRUE;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_START_PATHS:
+        // A dialog shows itself once its queue is empty: the window comes before the questions.
+        ShowWindow(m_hWnd, SW_SHOW);
+        UpdateWindow(m_hWnd);
+        RunGivenPaths(std::exchange(m_startPaths, {}), m_startMode);
         return TRUE;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
@@ -185,6 +233,10 @@ bool CMainDlg::OnCommand(UINT id, UINT code) {
 }
 
 bool CMainDlg::OnSysCommand(UINT command, LPARAM) {
+    if ((command & 0xFFF0) == ID_SEND_TO) {
+        ToggleSendTo();
+        return true;
+    }
     if ((command & 0xFFF0) != ID_ABOUT_BOX) return false;
     CAboutDlg about;
     about.DoModal();
@@ -267,12 +319,82 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
     if (password.empty()) return;
 
     StartBatch([this, folder, mode, password] {
-        BeginBatch();
-        SetStatusText(COUNTING_TEXT);
-        SetProgressRange(CountFiles(folder));
-        WalkFolder(folder, mode, password);
-        EndBatch(mode);
+        RunConfirmed({folder}, mode, [&] { WalkFolder(folder, mode, password); });
     });
+}
+
+void CMainDlg::SetStartPaths(std::vector<std::string> paths, std::optional<WalkMode> mode) {
+    m_startPaths = std::move(paths);
+    m_startMode = mode;
+}
+
+void CMainDlg::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT index = 0; index < count; ++index) {
+        std::wstring path(DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, index, &path[0], static_cast<UINT>(path.size())));
+        if (!path.empty()) paths.push_back(platform::FromWide(path));
+    }
+    DragFinish(drop);
+    // A drop is a batch command: not while a batch runs or a dialog of the window is open.
+    if (!m_batch.Running() && IsWindowEnabled(m_hWnd)) RunGivenPaths(paths, std::nullopt);
+}
+
+void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optional<WalkMode> mode) {
+    if (paths.empty()) return;
+    if (!mode) {
+        CModeChoiceDlg choice(m_hWnd);
+        if (choice.DoModal() != IDOK) return;
+        mode = choice.m_nMode;
+    }
+    for (const std::string& path : paths) {
+        if (platform::IsFolder(path) && IsRefusedFolder(path)) {
+            ShowMessage(REFUSED_FOLDER_TEXT + path);
+            return;
+        }
+    }
+    const std::string password = AskPassword(*mode);
+    if (password.empty()) return;
+
+    StartBatch([this, paths, mode = *mode, password] {
+        RunConfirmed(paths, mode, [&] { RunPaths(paths, mode, password); });
+    });
+}
+
+void CMainDlg::RunConfirmed(const std::vector<std::string>& paths, WalkMode mode, const std::function<void()>& run) {
+    std::string before;
+    OnWindowThread([&] { before = m_status.GetWindowText(); });
+    SetStatusText(COUNTING_TEXT);
+    BatchSize size;
+    for (const std::string& path : paths) size.Add(path);
+    if (size.files > CONFIRM_ABOVE_FILES && !ConfirmMany(mode, size.files, size.bytes)) {
+        SetStatusText(before);
+        return;
+    }
+    BeginBatch();
+    SetProgressRange(size.files);
+    run();
+    EndBatch(mode);
+}
+
+bool CMainDlg::ConfirmMany(WalkMode mode, int files, uint64_t bytes) {
+    const std::wstring question = platform::ToWide(ConfirmText(mode, files, bytes));
+    int answer = IDNO;
+    OnWindowThread([&] { answer = MessageBoxW(m_hWnd, question.c_str(), AppTitle().c_str(), MB_YESNO | MB_ICONQUESTION); });
+    return answer == IDYES;
+}
+
+void CMainDlg::ToggleSendTo() {
+    const bool done = send_to::Exists() ? send_to::Remove() : send_to::Create();
+    if (!done) ShowMessage(SEND_TO_FAILED);
+    ShowSendToItem(GetSystemMenu(m_hWnd, FALSE));
+}
+
+void CMainDlg::ShowSendToItem(HMENU systemMenu) const {
+    if (systemMenu == nullptr) return;
+    const std::wstring text = platform::ToWide(send_to::Exists() ? SEND_TO_REMOVE : SEND_TO_ADD);
+    ModifyMenuW(systemMenu, ID_SEND_TO, MF_BYCOMMAND | MF_STRING, ID_SEND_TO, text.c_str());
 }
 
 bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
@@ -317,8 +439,7 @@ void CMainDlg::OnCancel() {
     }
     if (m_bCloseAfterBatch) return;
     const std::wstring question = platform::ToWide(STOP_QUESTION);
-    const std::wstring title = platform::ToWide(CWinApp::Instance() != nullptr ? CWinApp::Instance()->AppName() : "");
-    if (MessageBoxW(m_hWnd, question.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (MessageBoxW(m_hWnd, question.c_str(), AppTitle().c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     // The batch may have ended while the question was open.
     if (!m_batch.Running()) {
         EndDialog(IDCANCEL);

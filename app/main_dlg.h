@@ -1,9 +1,16 @@
 #pragma once
 // The main window "大文件加密": the command buttons, the two result lists and the status
 // line. It is the job layer's view and owns everything that lives as long as the program.
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fw/controls.h"
 #include "fw/dialog.h"
@@ -20,6 +27,10 @@ const UINT NEWS_TIMER_PERIOD = 1800000;
 // lParam: a const std::function<void()>* that the window's thread runs (sent by the batch thread).
 const UINT WM_RUN_ON_WINDOW = WM_APP + 2;
 const UINT WM_BATCH_DONE = WM_APP + 3;
+// Starts the batch of the paths given at start (SetStartPaths), once the window is up.
+const UINT WM_START_PATHS = WM_APP + 4;
+// A folder batch of more files than this asks first.
+const int CONFIRM_ABOVE_FILES = 10;
 
 class CMainDlg : public CDialog, public IJobView, public CCryptJobs {
 public:
@@ -43,6 +54,9 @@ public:
     void CheckNews();
     // 1 when the notice in text was shown, else 0.
     int ParseNews(std::string text);
+
+    // Paths from the command line: their batch starts when the window opens; no mode = ask.
+    void SetStartPaths(std::vector<std::string> paths, std::optional<WalkMode> mode);
 
     std::string m_strLastNewsId;
 
@@ -70,6 +84,7 @@ protected:
     // Nothing ends the window under a running batch without the question of OnCancel.
     void OnOK() override;
     void OnBatchDone();
+    void OnDropFiles(HDROP drop);
 
     CHoverButton m_btnHelp;
     CColorLabel m_status;
@@ -90,6 +105,14 @@ private:
     const CListBox& List(ListId list) const { return list == LIST_SUCCESS ? m_listSuccess : m_listFail; }
     void RunPickedFiles(WalkMode mode);
     void RunPickedFolder(WalkMode mode);
+    // Dropped or given paths: the mode (asked when none), the password, then one batch over them.
+    void RunGivenPaths(const std::vector<std::string>& paths, std::optional<WalkMode> mode);
+    // On the batch thread: counts what paths hold, asks when it is many files, then run()
+    // between the batch's start and end; a "否" leaves the lists and the status as they were.
+    void RunConfirmed(const std::vector<std::string>& paths, WalkMode mode, const std::function<void()>& run);
+    bool ConfirmMany(WalkMode mode, int files, uint64_t bytes);
+    void ToggleSendTo();
+    void ShowSendToItem(HMENU systemMenu) const;
     // The Windows folder, a folder holding the program or its data: never a folder batch.
     bool IsRefusedFolder(const std::string& folder) const;
     // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends.
@@ -107,4 +130,6 @@ private:
     // Window thread: the batch's files, and whether the bar shows one long file's bytes instead.
     int m_nFilesTotal = 0;
     bool m_bBarInBytes = false;
+    std::vector<std::string> m_startPaths;
+    std::optional<WalkMode> m_startMode;
 };

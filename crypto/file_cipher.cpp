@@ -131,8 +131,13 @@ int CFileCipher::ProbeHeader(platform::File& source, int64_t length, const int s
     uint8_t bytes[CONTAINER_HEADER_SIZE];
     const int64_t wanted = std::min<int64_t>(length, CONTAINER_HEADER_SIZE);
     if (!source.Seek(0) || source.Read(bytes, static_cast<size_t>(wanted)) != wanted) return FC_SOURCE_ERROR;
+    return ProbeBytes(bytes, wanted, signature, pad);
+}
+
+int CFileCipher::ProbeBytes(const uint8_t* bytes, int64_t length, const int signature[SIGNATURE_LENGTH],
+                            PadDigits* pad) {
     // Positions past the end match no field, so a short file is never a container.
-    if (wanted < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
+    if (length < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
     if (std::any_of(bytes, bytes + CONTAINER_HEADER_SIZE, IsAsciiLetter)) return FC_NOT_ENCRYPTED;
     if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
     for (int i = 0; i < SIGNATURE_LENGTH; ++i)
@@ -161,21 +166,13 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 
     const int probe = ProbeHeader(source, length, signature);
     if (probe == FC_SOURCE_ERROR) return FC_SOURCE_ERROR;
-    if (probe != FC_NOT_ENCRYPTED) return FC_ALREADY_ENCRYPTED;
-    // A stored value outside 0..9 could never be recognised or unsealed again.
-    if (!std::all_of(signature, signature + SIGNATURE_LENGTH, [](int v) { return v >= 0 && v <= 9; }))
-        return FC_MALFORMED;
-    if (length > 0 && length % m_nChunkSize == 0 && EndsLikePadding(source, length)) return FC_AMBIGUOUS_LENGTH;
+    const int sealable = Sealable(probe, signature, length, [&] { return EndsLikePadding(source, length); });
+    if (sealable != FC_OK) return sealable;
     // Windows will not rename over a read-only file; refuse it everywhere before any work.
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    const int pad = BLOCK - static_cast<int>(length % BLOCK);
     uint8_t header[CONTAINER_HEADER_SIZE];
-    for (int i = 0; i < SIGNATURE_LENGTH; ++i) header[i] = static_cast<uint8_t>(signature[i]);
-    header[PAD_TENS_OFFSET] = static_cast<uint8_t>(pad / 10);
-    header[PAD_UNITS_OFFSET] = static_cast<uint8_t>(pad % 10);
-    std::memcpy(header + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC);
-
+    MakeHeader(signature, length, header);
     TemporaryFile temp(m_durability);
     if (!temp.Create(path)) return FC_DEST_ERROR;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
@@ -184,6 +181,46 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     if (!trailer.empty() && !temp.File().Write(trailer.data(), trailer.size())) return FC_WRITE_ERROR;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
     return Replace(source, read, temp, path);
+}
+
+template <typename EndsLikePaddingCheck>
+int CFileCipher::Sealable(int probe, const int signature[SIGNATURE_LENGTH], int64_t length,
+                          EndsLikePaddingCheck endsLikePadding) const {
+    if (probe != FC_NOT_ENCRYPTED) return FC_ALREADY_ENCRYPTED;
+    // A stored value outside 0..9 could never be recognised or unsealed again.
+    if (!std::all_of(signature, signature + SIGNATURE_LENGTH, [](int v) { return v >= 0 && v <= 9; }))
+        return FC_MALFORMED;
+    if (length > 0 && length % m_nChunkSize == 0 && endsLikePadding()) return FC_AMBIGUOUS_LENGTH;
+    return FC_OK;
+}
+
+void CFileCipher::MakeHeader(const int signature[SIGNATURE_LENGTH], int64_t length,
+                             uint8_t header[CONTAINER_HEADER_SIZE]) {
+    const int pad = BLOCK - static_cast<int>(length % BLOCK);
+    for (int i = 0; i < SIGNATURE_LENGTH; ++i) header[i] = static_cast<uint8_t>(signature[i]);
+    header[PAD_TENS_OFFSET] = static_cast<uint8_t>(pad / 10);
+    header[PAD_UNITS_OFFSET] = static_cast<uint8_t>(pad % 10);
+    std::memcpy(header + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC);
+}
+
+int CFileCipher::SealBytes(const uint8_t* plain, size_t length, const std::string& password,
+                           const int signature[SIGNATURE_LENGTH], std::vector<uint8_t>& sealed) {
+    sealed.clear();
+    if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    const int64_t count = static_cast<int64_t>(length);
+    const int probe = ProbeBytes(plain, count, signature);
+    const int sealable =
+        Sealable(probe, signature, count, [&] { return AllBytesEqual(plain + length - BLOCK, BLOCK, BLOCK); });
+    if (sealable != FC_OK) return sealable;
+
+    CChunkCipher cipher(m_nChunkSize);
+    if (!InitCipher(cipher, CIPHER_ENCRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
+    sealed.resize(CONTAINER_HEADER_SIZE + length + BLOCK);
+    MakeHeader(signature, count, sealed.data());
+    const int64_t sealedCount = cipher.Seal(plain, count, sealed.data() + CONTAINER_HEADER_SIZE);
+    if (sealedCount < 0) return FC_CIPHER_ERROR;
+    sealed.resize(CONTAINER_HEADER_SIZE + static_cast<size_t>(sealedCount));
+    return FC_OK;
 }
 
 int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
@@ -224,11 +261,9 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     PadDigits digits;
     const int probe = ProbeHeader(source, length, signature, &digits);
     if (probe != FC_ALREADY_ENCRYPTED) return probe;
-    const int pad = digits.tens * 10 + digits.units;
     const int64_t bodyLength = length - CONTAINER_HEADER_SIZE;
-    // The encryptor writes P in 1..16, whole blocks, and P = 16 for an empty file.
-    const bool validPad = digits.tens <= 1 && digits.units <= 9 && pad >= 1 && pad <= BLOCK;
-    if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return FC_MALFORMED;
+    const int pad = PadOf(digits, bodyLength);
+    if (pad < 0) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
     TemporaryFile temp(m_durability);
@@ -237,6 +272,56 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (unsealed != FC_OK) return unsealed;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
     return Replace(source, read, temp, path);
+}
+
+int CFileCipher::PadOf(const PadDigits& digits, int64_t bodyLength) {
+    const int pad = digits.tens * 10 + digits.units;
+    // The encryptor writes P in 1..16, whole blocks, and P = 16 for an empty file.
+    const bool validPad = digits.tens <= 1 && digits.units <= 9 && pad >= 1 && pad <= BLOCK;
+    if (!validPad || bodyLength % BLOCK != 0 || (bodyLength == 0 && pad != BLOCK)) return -1;
+    return pad;
+}
+
+// A partial last chunk, or P < 16, always carries padding. A body of whole chunks with P = 16
+// carries it only when the plain length was 16 short of a chunk boundary, and then the last 16
+// plain bytes are sixteen 0x10 bytes (the encryptor refuses the other such files).
+bool CFileCipher::PaddingRequired(int64_t bodyLength, int pad) const {
+    return bodyLength % m_nChunkSize != 0 || pad < BLOCK;
+}
+
+// How many of the last run's `count` plain bytes are content; -1 when padding is missing.
+int64_t CFileCipher::LastRunKept(const uint8_t* plain, int64_t count, int pad, bool paddingRequired) {
+    const bool padded = AllBytesEqual(plain + count - pad, pad, pad);
+    if (paddingRequired && !padded) return -1;
+    return padded ? count - pad : count;
+}
+
+int CFileCipher::UnsealBytes(const uint8_t* container, size_t length, const std::string& password,
+                             const int signature[SIGNATURE_LENGTH], std::vector<uint8_t>& plain) {
+    plain.clear();
+    if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
+    PadDigits digits;
+    const int probe = ProbeBytes(container, static_cast<int64_t>(length), signature, &digits);
+    if (probe != FC_ALREADY_ENCRYPTED) return probe;
+    const int64_t bodyLength = static_cast<int64_t>(length) - CONTAINER_HEADER_SIZE;
+    const int pad = PadOf(digits, bodyLength);
+    if (pad < 0) return FC_MALFORMED;
+    if (bodyLength == 0) return FC_OK;
+
+    CChunkCipher cipher(m_nChunkSize);
+    if (!InitCipher(cipher, CIPHER_DECRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
+    plain.resize(static_cast<size_t>(bodyLength));
+    if (cipher.Unseal(container + CONTAINER_HEADER_SIZE, bodyLength, plain.data()) != CIPHER_OK) {
+        plain.clear();
+        return FC_CIPHER_ERROR;
+    }
+    const int64_t kept = LastRunKept(plain.data(), bodyLength, pad, PaddingRequired(bodyLength, pad));
+    if (kept < 0) {
+        plain.clear();
+        return FC_MALFORMED;
+    }
+    plain.resize(static_cast<size_t>(kept));
+    return FC_OK;
 }
 
 int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
@@ -249,22 +334,15 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
     FileBuffer plain(runBytes, 0);
     if (!body || !plain) return FC_ALLOC_ERROR;
 
-    // A partial last chunk, or P < 16, always carries padding. A body of whole chunks with
-    // P = 16 carries it only when the plain length was 16 short of a chunk boundary, and then
-    // the last 16 plain bytes are sixteen 0x10 bytes (the encryptor refuses the other such files).
-    const bool paddingRequired = bodyLength % m_nChunkSize != 0 || pad < BLOCK;
+    const bool paddingRequired = PaddingRequired(bodyLength, pad);
     if (!source.Seek(CONTAINER_HEADER_SIZE)) return FC_SOURCE_ERROR;
     for (int64_t done = 0; done < bodyLength;) {
         const int64_t count = std::min(runBytes, bodyLength - done);
         if (source.Read(body.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
         if (cipher.Unseal(body.get(), count, plain.get()) != CIPHER_OK) return FC_CIPHER_ERROR;
         done += count;
-        int64_t keep = count;
-        if (done == bodyLength) {
-            const bool padded = AllBytesEqual(plain.get() + count - pad, pad, pad);
-            if (paddingRequired && !padded) return FC_MALFORMED;
-            if (padded) keep -= pad;
-        }
+        const int64_t keep = done == bodyLength ? LastRunKept(plain.get(), count, pad, paddingRequired) : count;
+        if (keep < 0) return FC_MALFORMED;
         if (!target.Write(plain.get(), static_cast<size_t>(keep))) return FC_WRITE_ERROR;
         if (m_progress) m_progress(done, bodyLength);
     }
@@ -276,10 +354,15 @@ std::string CFileCipher::ReadSignature(const std::string& path) {
     if (!file.Open(path, platform::OpenMode::Read)) return std::string();
     uint8_t bytes[SIGNATURE_LENGTH];
     if (file.Read(bytes, SIGNATURE_LENGTH) != SIGNATURE_LENGTH) return std::string();
+    return SignatureOf(bytes, SIGNATURE_LENGTH);
+}
+
+std::string CFileCipher::SignatureOf(const uint8_t* bytes, size_t length) {
+    if (length < static_cast<size_t>(SIGNATURE_LENGTH)) return std::string();
     std::string text;
-    for (uint8_t value : bytes) {
-        if (IsAsciiLetter(value) || value > 100) return std::string();
-        text += std::to_string(value);
+    for (const uint8_t* value = bytes; value != bytes + SIGNATURE_LENGTH; ++value) {
+        if (IsAsciiLetter(*value) || *value > 100) return std::string();
+        text += std::to_string(*value);
     }
     return text;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The whole-file container: a 25-byte header, then AES-256-CBC chunks that each
 // restart at the zero vector. Seals and unseals a file in place through a temporary file
-// beside it, under a name of the program's own (IsTemporaryName).
+// beside it, under a name of the program's own (IsTemporaryName), or bytes held in memory.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crypto/block_cipher.h"
 #include "crypto/password_digest.h"
@@ -56,11 +57,20 @@ public:
     // the source in the same step as the container.
     int EncryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
                     const std::string& trailer = std::string());
+    // The container of `length` plain bytes held in memory: the bytes EncryptFile gives a file
+    // holding them (without a trailer), with its refusals but those of the file itself.
+    int SealBytes(const uint8_t* plain, size_t length, const std::string& password,
+                  const int signature[SIGNATURE_LENGTH], std::vector<uint8_t>& sealed);
+    // A container held in memory unsealed as DecryptFile unseals a file holding it.
+    int UnsealBytes(const uint8_t* container, size_t length, const std::string& password,
+                    const int signature[SIGNATURE_LENGTH], std::vector<uint8_t>& plain);
     // Unseals the first `bodyEnd` bytes of path (-1: all of it) in place.
     int DecryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
                     int64_t bodyEnd = -1);
     // 19 decimal digits, or empty when the file does not start like a container.
     std::string ReadSignature(const std::string& path);
+    // The same from the first bytes of a container in memory.
+    static std::string SignatureOf(const uint8_t* bytes, size_t length);
     std::string PasswordTag(const std::string& password);
     int CheckMemory() const;
     // Whether a name is one the engine gives its temporary files: a leftover of a killed job.
@@ -74,7 +84,19 @@ private:
     };
     int ProbeHeader(platform::File& source, int64_t length, const int signature[SIGNATURE_LENGTH],
                     PadDigits* pad = nullptr);
+    static int ProbeBytes(const uint8_t* bytes, int64_t length, const int signature[SIGNATURE_LENGTH],
+                          PadDigits* pad = nullptr);
     bool EndsLikePadding(platform::File& source, int64_t length);
+    // FC_OK, or why plain bytes of this length and start (probe) are not sealed.
+    template <typename EndsLikePaddingCheck>
+    int Sealable(int probe, const int signature[SIGNATURE_LENGTH], int64_t length,
+                 EndsLikePaddingCheck endsLikePadding) const;
+    static void MakeHeader(const int signature[SIGNATURE_LENGTH], int64_t length,
+                           uint8_t header[CONTAINER_HEADER_SIZE]);
+    // The pad length a header's digits give for a body of this length; -1 when malformed.
+    static int PadOf(const PadDigits& digits, int64_t bodyLength);
+    bool PaddingRequired(int64_t bodyLength, int pad) const;
+    static int64_t LastRunKept(const uint8_t* plain, int64_t count, int pad, bool paddingRequired);
     int SealBody(platform::File& source, int64_t length, platform::File& target, const std::string& password);
     int UnsealBody(platform::File& source, int64_t bodyLength, int pad, platform::File& target,
                    const std::string& password);

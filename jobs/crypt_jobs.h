@@ -69,7 +69,11 @@ public:
     int SealFile(const std::string& path, const std::string& password, bool isTemporary);
     // bodyEnd: unseal only the file's first bodyEnd bytes (the container without its tag); -1 all.
     int UnsealFile(const std::string& path, const std::string& password, int64_t bodyEnd = -1);
-    int UnsealCopy(const std::string& sourcePath, const std::string& copyPath, const std::string& password);
+    // A head's gzip member sealed and unsealed in memory: the bytes SealFile and UnsealFile give
+    // a temporary file that holds it.
+    int SealMember(const std::vector<uint8_t>& member, const std::string& password, std::vector<uint8_t>& sealed);
+    int UnsealMember(const uint8_t* sealed, size_t length, const std::string& password,
+                     std::vector<uint8_t>& member);
     void SetSignatureDigits(std::string& text);
     platform::FileTimes SaveFileTimes(const std::string& path);
     void RestoreFileTimes(const std::string& path, const platform::FileTimes& times);

@@ -7,7 +7,6 @@
 #include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
-#include "jobs/temp_files.h"
 #include "platform/dir_search.h"
 #include "platform/file.h"
 
@@ -27,58 +26,8 @@ bool ReadHead(const std::string& path, Buffer& head, platform::FileIdentity& rea
     return read.valid && read.length >= HEAD_SIZE && file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
 }
 
-// A new file of the program's own in folder, holding bytes; its path, or empty.
-std::string WriteOwnFile(const std::string& folder, const uint8_t* bytes, size_t n) {
-    platform::File file;
-    std::string path;
-    if (!file.CreateOwn(folder, HEAD_COPY_KIND, path)) return std::string();
-    const bool written = file.Write(bytes, n);
-    if (file.Close() && written) return path;
-    platform::RemoveFile(path);
-    return std::string();
-}
-
-// The head compressed on every core, or serially where only that form fits.
-bool CompressHead(IJobView& view, const std::string& gzPath, const Buffer& head) {
-    platform::File file;
-    if (!file.Open(gzPath, platform::OpenMode::Create)) {
-        view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        return false;
-    }
-    Buffer member;
-    if (!GzipFitting(head.data(), HEAD_SIZE, GZIP_HEAD_MAX, member) || !file.Write(member.data(), member.size())) {
-        view.ShowMessage(MSG_TEMP_WRITE_FAILED);
-        return false;
-    }
-    return file.Close();
-}
-
-// Reads the sealed head back into the front of the new head; false (with its message
-// when it is too long) unless it fits.
-bool ReadSealedHead(IJobView& view, const std::string& path, Buffer& head, uint32_t& sealedLength) {
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) return false;
-    const int64_t length = file.Size();
-    if (length > SEALED_HEAD_MAX) {
-        view.ShowMessage(MSG_HEAD_TOO_LARGE);
-        return false;
-    }
-    if (length <= 0 || file.Read(head.data(), static_cast<size_t>(length)) != length) return false;
-    sealedLength = static_cast<uint32_t>(length);
-    return true;
-}
-
-// Inflates the unsealed gzip file straight into `content`, refused unless it is exactly one head.
-bool DecompressHead(IJobView& view, const std::string& gzPath, Buffer& content) {
-    platform::File file;
-    if (!file.Open(gzPath, platform::OpenMode::Read)) {
-        view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        return false;
-    }
-    const int64_t length = file.Size();
-    if (length <= 0 || length > SEALED_HEAD_MAX) return false;
-    Buffer member(static_cast<size_t>(length));
-    if (file.Read(member.data(), member.size()) != length) return false;
+// Inflates the unsealed gzip member straight into `content`, refused unless it is exactly one head.
+bool DecompressHead(const Buffer& member, Buffer& content) {
     content.resize(HEAD_SIZE);
     return GunzipExact(member.data(), member.size(), content.data(), content.size());
 }
@@ -109,20 +58,21 @@ bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& pa
     platform::FileIdentity read;
     if (!ReadHead(path, original, read)) return false;
 
-    CTempFiles temps;
-    // Made empty here, exclusively; the gzip writer fills it.
-    const std::string gzPath = temps.Add(WriteOwnFile(PrivateFolder(), nullptr, 0));
-    if (gzPath.empty()) {
-        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+    // The head is compressed and sealed in memory: only the journal and the head reach the disk.
+    Buffer member;
+    if (!GzipFitting(original.data(), HEAD_SIZE, GZIP_HEAD_MAX, member)) {
+        m_view.ShowMessage(MSG_TEMP_WRITE_FAILED);
         return false;
     }
-    if (!CompressHead(m_view, gzPath, original)) return false;
-    if (SealFile(gzPath, password, true) != FC_OK) return false;
+    Buffer sealed;
+    if (SealMember(member, password, sealed) != FC_OK) return false;
+    if (sealed.size() > static_cast<size_t>(SEALED_HEAD_MAX)) {
+        m_view.ShowMessage(MSG_HEAD_TOO_LARGE);
+        return false;
+    }
     Buffer head(HEAD_SIZE, 0);
-    uint32_t sealedLength = 0;
-    if (!ReadSealedHead(m_view, gzPath, head, sealedLength)) return false;
-    CompleteEncryptedHead(head, sealedLength, PasswordTag(password));
-    RemoveIfExists(gzPath);
+    std::memcpy(head.data(), sealed.data(), sealed.size());
+    CompleteEncryptedHead(head, static_cast<uint32_t>(sealed.size()), PasswordTag(password));
 
     CReadOnlyLift readOnly(path, wasReadOnly);
     if (!readOnly.Lifted() || !WriteHead(path, head.data(), original.data(), read, times)) return false;
@@ -147,16 +97,11 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
     const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
     if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return false;
 
-    CTempFiles temps;
-    const std::string sealedPath = temps.Add(WriteOwnFile(PrivateFolder(), original.data(), sealedLength));
-    if (sealedPath.empty()) {
-        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        return false;
-    }
-    const std::string gzPath = temps.Add(platform::JoinPath(PrivateFolder(), platform::NewOwnName(HEAD_COPY_KIND)));
-    if (UnsealCopy(sealedPath, gzPath, password) != FC_OK) return false;
+    // Unsealed straight from the head as read.
+    Buffer member;
+    if (UnsealMember(original.data(), sealedLength, password, member) != FC_OK) return false;
     Buffer content;
-    if (!DecompressHead(m_view, gzPath, content)) return false;
+    if (!DecompressHead(member, content)) return false;
 
     return WriteHead(path, content.data(), original.data(), read, times);
 }
@@ -175,6 +120,11 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
     if (!journal.Write(resolved.empty() ? path : resolved, read, original, head, HEAD_SIZE, times)) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+        return false;
+    }
+    // Nor written to while the journal was: the journal holds a head the file no longer has.
+    if (!file.Identity().Unchanged(read)) {
+        journal.Remove();
         return false;
     }
     bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();

@@ -55,22 +55,22 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
 }
 
-int CCryptJobs::UnsealCopy(const std::string& sourcePath, const std::string& copyPath,
-                           const std::string& givenPassword) {
-    const std::string& password = PasswordOrDefault(givenPassword);
-    if (!RemoveIfExists(copyPath)) {
-        const unsigned error = platform::LastErrorCode();
-        m_view.ShowMessage("Move File Fail " + std::to_string(error) + ": " + platform::ErrorText(error));
-    }
+int CCryptJobs::SealMember(const std::vector<uint8_t>& member, const std::string& givenPassword,
+                           std::vector<uint8_t>& sealed) {
+    // The run's signature is fixed by its first seal.
+    if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
+    SetSignatureDigits(m_strSignatureText);
     CJobCipher cipher;
-    std::string signature = cipher.ReadSignature(sourcePath);
+    return cipher.SealBytes(member.data(), member.size(), PasswordOrDefault(givenPassword), m_signatureDigits, sealed);
+}
+
+int CCryptJobs::UnsealMember(const uint8_t* sealed, size_t length, const std::string& givenPassword,
+                             std::vector<uint8_t>& member) {
+    std::string signature = CFileCipher::SignatureOf(sealed, length);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
-    // Never unseal a stale copy that a failed copy left in place.
-    if (!platform::CopyFileOver(sourcePath, copyPath)) return FC_DEST_ERROR;
     SetSignatureDigits(signature);
-    cipher.SetDurability(platform::Durability::Cached);
-    cipher.ReportTo(m_view);
-    return cipher.DecryptFile(copyPath, password, m_signatureDigits);
+    CJobCipher cipher;
+    return cipher.UnsealBytes(sealed, length, PasswordOrDefault(givenPassword), m_signatureDigits, member);
 }
 
 void CCryptJobs::SetSignatureDigits(std::string& text) {

@@ -3,12 +3,14 @@
 
 // A system-menu command: below 0xF000, the low four bits clear.
 #define ID_ABOUT_BOX 16
+#define ID_SEND_TO 48
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_OSTRILAN_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDD_PASSWORD 129
 #define IDB_NEWS_SKIN 130
+#define IDD_MODE_CHOICE 131
 
 #define IDC_ENCRYPT_FILES 1000
 #define IDC_ENCRYPT_FOLDER 1001
@@ -24,3 +26,5 @@
 #define IDC_HELP_BUTTON 1011
 #define IDC_BATCH_PROGRESS 1012
 #define IDC_STOP_BATCH 1013
+#define IDC_CHOOSE_ENCRYPT 1014
+#define IDC_CHOOSE_DECRYPT 1015

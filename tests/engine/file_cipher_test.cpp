@@ -227,6 +227,61 @@ TEST_F(FileCipherTest, MalformedContainersAreRefusedAndLeftAlone) {
     EXPECT_EQ(m_cipher.DecryptFile(m_path, "pw", SIGNATURE, static_cast<int64_t>(oneByte.size()) + 1), FC_MALFORMED);
 }
 
+// The memory form answers as the file form and gives the same bytes, whatever it is given:
+// every length around chunk boundaries, the refused plain files and the malformed containers.
+TEST_F(FileCipherTest, MemoryFormGivesTheFileFormsAnswersAndBytes) {
+    const auto endingInPadding = [](int64_t length) {
+        Bytes bytes = RandomBytes(static_cast<size_t>(length), 2);
+        std::fill(bytes.end() - 16, bytes.end(), 0x10);
+        return bytes;
+    };
+    std::vector<Bytes> plains = {endingInPadding(C), endingInPadding(C - 16), ContainerHeader(SIGNATURE, 1, 6),
+                                 RandomBytes(767000, 6)};
+    for (int64_t n : {0, 1, 15, 16, 17, 31, 32, 33}) plains.push_back(RandomBytes(static_cast<size_t>(n), 4));
+    for (int64_t n : {C - 17, C - 16, C - 1, C, C + 1, 2 * C - 1, 2 * C, 2 * C + 1, 4 * C + 100})
+        plains.push_back(RandomBytes(static_cast<size_t>(n), 5));
+
+    std::vector<Bytes> containers;
+    for (int kb : {CHUNK_SIZE_KB, 1}) {
+        m_cipher.SetChunkSizeKB(kb);
+        for (const Bytes& plain : plains) {
+            SCOPED_TRACE(testing::Message() << kb << " KiB chunks, " << plain.size() << " bytes");
+            WriteBytes(m_path, plain);
+            const int fileCode = m_cipher.EncryptFile(m_path, "pw", SIGNATURE);
+            Bytes sealed;
+            ASSERT_EQ(m_cipher.SealBytes(plain.data(), plain.size(), "pw", SIGNATURE, sealed), fileCode);
+            if (fileCode != FC_OK) continue;
+            ASSERT_TRUE(sealed == ReadBytes(m_path));
+            containers.push_back(sealed);
+        }
+    }
+    m_cipher.SetChunkSizeKB(CHUNK_SIZE_KB);
+    Bytes oneByte;
+    ASSERT_EQ(m_cipher.SealBytes(plains[5].data(), 1, "pw", SIGNATURE, oneByte), FC_OK);
+    ASSERT_EQ(oneByte.size(), 41u);
+    for (const auto& [at, value] : {std::pair<int, uint8_t>{19, 2}, {20, 12}, {20, 4}, {40, 0}, {3, 7}}) {
+        Bytes broken = oneByte;
+        broken[at] = value;
+        containers.push_back(broken);
+    }
+    containers.push_back(Bytes(oneByte.begin(), oneByte.end() - 1));
+    containers.push_back(Bytes(oneByte.begin(), oneByte.begin() + 24));
+    containers.push_back(ContainerHeader(SIGNATURE, 1, 5));
+    for (const Bytes& container : containers) {
+        SCOPED_TRACE(testing::Message() << container.size() << " container bytes");
+        WriteBytes(m_path, container);
+        const int fileCode = m_cipher.DecryptFile(m_path, "pw", SIGNATURE);
+        Bytes plain;
+        ASSERT_EQ(m_cipher.UnsealBytes(container.data(), container.size(), "pw", SIGNATURE, plain), fileCode);
+        if (fileCode == FC_OK) {
+            EXPECT_TRUE(plain == ReadBytes(m_path));
+        } else {
+            EXPECT_TRUE(plain.empty());
+        }
+    }
+    ExpectOnlyTheFile();
+}
+
 TEST_F(FileCipherTest, TrailerIsStoredAfterTheBodyAndLeftOutWhenUnsealing) {
     const Bytes plain = RandomBytes(C + 5, 4);
     WriteBytes(m_path, plain);

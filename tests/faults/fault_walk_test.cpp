@@ -80,17 +80,20 @@ struct Minimum {
     Op op;
     int calls;
 };
-std::vector<Minimum> MinimumCalls(bool head, Direction direction) {
-    // Source and temporary file, read, write, flush, rename into place, the times put back.
-    std::vector<Minimum> minimum{{Op::Open, 2}, {Op::Read, 1},   {Op::Write, 1},
-                                 {Op::Flush, 1}, {Op::Rename, 1}, {Op::SetTimes, 1}};
-    if (!head) return minimum;
-    // The head: the journal and the head written and flushed, the journal removed after.
+std::vector<Minimum> MinimumCalls(bool head) {
+    // The source read, then the times put back.
+    std::vector<Minimum> minimum{{Op::Open, 2}, {Op::Read, 1}, {Op::Write, 1}, {Op::Flush, 1}, {Op::SetTimes, 1}};
+    // A whole file: a temporary file written, flushed and renamed into place.
+    if (!head) {
+        minimum.push_back({Op::Rename, 1});
+        return minimum;
+    }
+    // The head, sealed and unsealed in memory: the journal and the head written and flushed,
+    // the journal removed after.
     minimum.push_back({Op::Open, 3});
     minimum.push_back({Op::Write, 2});
     minimum.push_back({Op::Flush, 2});
     minimum.push_back({Op::Remove, 1});
-    if (direction == Direction::Decrypt) minimum.push_back({Op::Copy, 1});
     return minimum;
 }
 
@@ -197,7 +200,7 @@ protected:
         Check(Run(direction), direction, before, after, "unfaulted");
         int calls[static_cast<int>(Op::Count_)];
         for (int op = 0; op < static_cast<int>(Op::Count_); ++op) calls[op] = platform::faults::Calls(Op(op));
-        std::vector<Minimum> minimum = MinimumCalls(GetParam().size >= LARGE_FILE_SIZE, direction);
+        std::vector<Minimum> minimum = MinimumCalls(GetParam().size >= LARGE_FILE_SIZE);
         minimum.insert(minimum.end(), extra.begin(), extra.end());
         for (const Minimum& m : minimum) {
             EXPECT_GE(calls[static_cast<int>(m.op)], m.calls)

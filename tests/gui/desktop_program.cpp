@@ -40,8 +40,9 @@ std::string BrowserSelection(HWND browser) {
 
 }  // namespace
 
-CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook) {
-    const std::string command = "\"" + exe + "\"";
+CDesktopProgram::CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook,
+                                 const std::string& arguments) {
+    const std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::wstring wideCommand = platform::ToWide(command);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);

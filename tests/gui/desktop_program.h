@@ -10,9 +10,11 @@ class CDesktopProgram {
 public:
     using Lines = std::vector<std::string>;
 
-    // Starts exe (a Windows path) in folder. With a status hook (the DLL of status_hook.cpp),
-    // every status text is written down in the file named by OSTRILAN_STATUS_LOG as well.
-    CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook = "");
+    // Starts exe (a Windows path) in folder, with arguments (already quoted) when given. With a
+    // status hook (the DLL of status_hook.cpp), every status text is written down in the file
+    // named by OSTRILAN_STATUS_LOG as well.
+    CDesktopProgram(const std::string& exe, const std::string& folder, const std::string& statusHook = "",
+                    const std::string& arguments = "");
     ~CDesktopProgram();
     CDesktopProgram(const CDesktopProgram&) = delete;
     CDesktopProgram& operator=(const CDesktopProgram&) = delete;

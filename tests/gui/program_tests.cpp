@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "jobs/crypt_jobs.h"
+#include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/desktop_program.h"
@@ -154,6 +156,14 @@ Lines WithSuffix(const std::vector<std::string>& paths, const std::string& suffi
     return lines;
 }
 
+// A folder of more than ten files asks once before its batch starts: 是.
+void AcceptManyFiles(const CDesktopProgram& program) {
+    HWND question = program.WaitForDialog();
+    ASSERT_NE(question, nullptr);
+    gui::Click(question, IDYES);
+    ASSERT_TRUE(gui::WaitGone(question));
+}
+
 // Every kind of name and depth through the folder batch and the open dialog: the lists hold
 // the true names, the log holds them in code page 936, and every file comes back as it was.
 TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
@@ -170,6 +180,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     program.Press(IDC_ENCRYPT_FOLDER);
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, true));
+    ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
     ASSERT_TRUE(WaitForStatus(program, "加密完成"));
     const Lines encrypted = program.Successes();
     EXPECT_EQ(Ending(encrypted, SUFFIX_ENCRYPTED), WithSuffix(all, SUFFIX_ENCRYPTED));
@@ -206,6 +217,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     program.Press(IDC_DECRYPT_FOLDER);
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, false));
+    ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
     ASSERT_TRUE(WaitForStatus(program, "解密完成"));
     std::vector<std::string> rest;
     for (const std::string& path : all)
@@ -271,6 +283,7 @@ void StartFolderBatch(const CDesktopProgram& program, int button, const std::str
     program.Press(button);
     ASSERT_TRUE(program.PickFolder(folder));
     ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, button == IDC_ENCRYPT_FOLDER));
+    AcceptManyFiles(program);
 }
 
 TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
@@ -411,6 +424,142 @@ TEST(ProgramBatch, SystemAndProgramFoldersAreRefused) {
         EXPECT_EQ(program.Status(), "");
         EXPECT_FALSE(program.BatchRunning());
     }
+}
+
+Lines BoxTexts(HWND box) {
+    Lines texts;
+    for (const std::string& text : gui::StaticTexts(box))
+        if (!text.empty()) texts.push_back(text);
+    return texts;
+}
+
+// A folder of more than ten files asks once, with their count and size: 是 runs the batch,
+// 否 leaves the files, the lists and the status as they were. Ten files do not ask.
+TEST(ProgramBatch, ManyFilesAskFirstAndNoLeavesEverythingAsItWas) {
+    ScratchDir ten;
+    SmallFiles tenFiles(ten, 10);
+    ScratchDir dir;
+    SmallFiles files(dir, 11);
+    const Bytes big = RandomBytes(1536 * 1024, 3);
+    WriteBytes(dir.File("big.bin"), big);
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+
+    program.Press(IDC_DECRYPT_FOLDER);
+    ASSERT_TRUE(program.PickFolder(ten.Path()));
+    ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
+    ASSERT_TRUE(WaitForStatus(program, "解密完成")) << "ten files run without a question";
+    EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_NOT_ENCRYPTED), 10);
+
+    program.Press(IDC_DECRYPT_FOLDER);
+    ASSERT_TRUE(program.PickFolder(dir.Path()));
+    ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
+    HWND box = program.WaitForDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxTexts(box), Lines{"将解密 12 个文件（1.5 MB），是否继续？"});
+    gui::Click(box, IDYES);
+    ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+    const Lines successes = program.Successes(), failures = program.Failures();
+    EXPECT_EQ(CountEnding(successes, SUFFIX_NOT_ENCRYPTED), 12);
+
+    program.Press(IDC_ENCRYPT_FOLDER);
+    ASSERT_TRUE(program.PickFolder(dir.Path()));
+    ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
+    box = program.WaitForDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxTexts(box), Lines{"将加密 12 个文件（1.5 MB），是否继续？"});
+    Sleep(200);
+    EXPECT_TRUE(gui::SavePng(gui::Capture(box), "confirm-many-files"));
+    gui::Click(box, IDNO);
+    ASSERT_TRUE(gui::WaitGone(box));
+    program.Settle();
+    ASSERT_TRUE(gui::WaitFor([&] { return !program.BatchRunning(); }));
+    EXPECT_EQ(program.Status(), "解密完成");
+    EXPECT_EQ(program.Successes(), successes);
+    EXPECT_EQ(program.Failures(), failures);
+    EXPECT_EQ(files.Changed(), 0);
+    EXPECT_EQ(ReadBytes(dir.File("big.bin")), big);
+    EXPECT_EQ(gui::FindOtherDialog(program.Pid(), {program.Main()}), nullptr);
+}
+
+// /encrypt PATH..., /decrypt PATH... and a bare PATH... (which asks which first) each run one
+// batch over the paths named, relative ones taken in the folder the program starts in.
+TEST(Program, CommandLineFormsRunTheirBatches) {
+    ScratchDir dir;
+    const std::string sub = dir.MakeFolder("sub");
+    const std::string a = dir.File("a.txt"), b = platform::JoinPath(sub, "b.txt"), c = dir.File("c.txt");
+    const Bytes alpha = TextBytes(3000, 4), beta = RandomBytes(9000, 5), gamma = TextBytes(500, 6);
+    WriteBytes(a, alpha);
+    WriteBytes(b, beta);
+    WriteBytes(c, gamma);
+    const std::string exe = WindowsPath(OSTRILAN_EXE);
+    {
+        CDesktopProgram program(exe, dir.Path(), "", "/encrypt a.txt sub");
+        ASSERT_TRUE(program.Ready()) << program.Problem();
+        ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
+        ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+        EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_ENCRYPTED), 2);
+        EXPECT_NE(ReadBytes(a), alpha);
+        EXPECT_NE(ReadBytes(b), beta);
+        EXPECT_EQ(ReadBytes(c), gamma);
+    }
+    {
+        CDesktopProgram program(exe, dir.Path(), "", "/DECRYPT \"" + a + "\" \"" + sub + "\"");
+        ASSERT_TRUE(program.Ready()) << program.Problem();
+        ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
+        ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+        EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_DECRYPTED), 2);
+        EXPECT_EQ(ReadBytes(a), alpha);
+        EXPECT_EQ(ReadBytes(b), beta);
+    }
+    {
+        CDesktopProgram program(exe, dir.Path(), "", "\"" + c + "\"");
+        ASSERT_TRUE(program.Ready()) << program.Problem();
+        HWND choice = gui::WaitForTopWindow(program.Pid(), "选择操作");
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(gui::FindTopWindow(program.Pid(), "请输入密码"), nullptr) << "the choice comes first";
+        gui::Click(choice, IDC_CHOOSE_ENCRYPT);
+        ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
+        ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+        EXPECT_EQ(program.Successes(), Lines{c + " -- 加密成功"});
+        EXPECT_NE(ReadBytes(c), gamma);
+        EXPECT_EQ(ReadBytes(a), alpha);
+    }
+}
+
+std::wstring ShortcutTarget(const std::wstring& link) {
+    wchar_t target[MAX_PATH] = {};
+    if (FAILED(CoInitialize(nullptr))) return std::wstring();
+    IShellLinkW* shortcut = nullptr;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shortcut))) &&
+        SUCCEEDED(shortcut->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(link.c_str(), STGM_READ)))
+        shortcut->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    if (file != nullptr) file->Release();
+    if (shortcut != nullptr) shortcut->Release();
+    CoUninitialize();
+    return target;
+}
+
+// The system menu's entry puts a shortcut to the program in the user's SendTo folder and
+// takes it away again.
+TEST(Program, SendToEntryAddsAndRemovesTheShortcut) {
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_SENDTO | CSIDL_FLAG_CREATE, nullptr, 0, folder)));
+    const std::wstring link = std::wstring(folder) + L"\\大文件加密.lnk";
+    const auto present = [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    ASSERT_FALSE(present()) << "a shortcut from an earlier run";
+    ScratchDir dir;
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+
+    PostMessageW(program.Main(), WM_SYSCOMMAND, ID_SEND_TO, 0);
+    ASSERT_TRUE(gui::WaitFor(present));
+    EXPECT_EQ(platform::FromWide(ShortcutTarget(link)), WindowsPath(OSTRILAN_EXE));
+    PostMessageW(program.Main(), WM_SYSCOMMAND, ID_SEND_TO, 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return !present(); }));
 }
 
 }  // namespace

@@ -2,16 +2,25 @@
 // this process and driven from a second thread as a user would drive them.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_dlg.h"
+#include "app/send_to_link.h"
 #include "fw/app.h"
+#include "jobs/job_texts.h"
+#include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/support/test_files.h"
+#include "ui/mode_choice_dlg.h"
 #include "ui/password_dlg.h"
 
 namespace {
@@ -309,6 +318,149 @@ TEST(MainWindowSystemMenu, AboutItemAndCommandsSixteenToThirtyOne) {
     EXPECT_TRUE(separatorBefore);
     EXPECT_EQ(opened, (std::vector<WPARAM>{16, 17, 24, 31}));
     EXPECT_EQ(notOpened, (std::vector<WPARAM>{32, 15}));
+}
+
+// The entry before the About item names what it will do, and does it to the shortcut.
+TEST(MainWindowSystemMenu, SendToEntryAddsThenRemovesTheShortcut) {
+    ASSERT_FALSE(send_to::Exists()) << "a shortcut from an earlier run";
+    CMainDlg dialog;
+    std::vector<std::string> texts;
+    std::vector<bool> present;
+    RunDriven(dialog, [&] {
+        HWND dlg = WaitForMainWindow();
+        if (dlg == nullptr) return;
+        const auto look = [&] {
+            HMENU menu = GetSystemMenu(dlg, FALSE);
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, ID_SEND_TO, text, 128, MF_BYCOMMAND);
+            texts.push_back(platform::FromWide(text));
+            present.push_back(send_to::Exists());
+        };
+        look();
+        for (int toggle = 0; toggle < 2; ++toggle) {
+            const bool before = send_to::Exists();
+            SysCommand(dlg, ID_SEND_TO);
+            gui::WaitFor([&] { return send_to::Exists() != before; });
+            SendMessageW(dlg, WM_NULL, 0, 0);  // back from the command
+            look();
+        }
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"添加到“发送到”菜单", "从“发送到”菜单删除", "添加到“发送到”菜单"}));
+    EXPECT_EQ(present, (std::vector<bool>{false, true, false}));
+}
+
+// ---------------------------------------------------------------- dropped paths
+
+// The choice before a drop's batch answers the keyboard: Enter takes the default 加密, the
+// mnemonics their buttons, Escape cancels.
+struct ChoiceKey {
+    const char* name;
+    UINT message;
+    WPARAM key;
+    INT_PTR result;
+    WalkMode mode;
+};
+
+const ChoiceKey CHOICE_KEYS[] = {
+    {"Enter", WM_KEYDOWN, VK_RETURN, IDOK, WALK_ENCRYPT},
+    {"E", WM_CHAR, 'e', IDOK, WALK_ENCRYPT},
+    {"D", WM_CHAR, 'd', IDOK, WALK_DECRYPT},
+    {"Escape", WM_KEYDOWN, VK_ESCAPE, IDCANCEL, WALK_ENCRYPT},
+};
+
+class ModeChoiceKeys : public testing::TestWithParam<ChoiceKey> {};
+
+TEST_P(ModeChoiceKeys, ChooseOrCancel) {
+    const ChoiceKey& key = GetParam();
+    CModeChoiceDlg dialog;
+    const INT_PTR result = RunDriven(dialog, [&] {
+        HWND choice = gui::WaitForTopWindow(GetCurrentProcessId(), "选择操作");
+        if (choice == nullptr) return;
+        if (key.key == VK_RETURN) {
+            Sleep(200);
+            EXPECT_TRUE(gui::SavePng(gui::Capture(choice), "mode-choice"));
+        }
+        PostMessageW(gui::FocusOf(choice), key.message, key.key, 1);
+        EXPECT_TRUE(gui::WaitGone(choice, 3000)) << "the key closes the dialog";
+    });
+    EXPECT_EQ(result, key.result);
+    if (result == IDOK) {
+        EXPECT_EQ(dialog.m_nMode, key.mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ModeChoiceKeys, testing::ValuesIn(CHOICE_KEYS),
+                         [](const testing::TestParamInfo<ChoiceKey>& info) { return std::string(info.param.name); });
+
+// A drop as the shell makes it: DROPFILES with wide names and a double-NUL list.
+HDROP MakeDrop(const std::vector<std::string>& paths) {
+    std::wstring list;
+    for (const std::string& path : paths) list += platform::ToWide(path) + L'\0';
+    list += L'\0';
+    const size_t bytes = list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), bytes);
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+int CountEnding(const std::vector<std::string>& lines, const std::string& suffix) {
+    int count = 0;
+    for (const std::string& line : lines)
+        count += line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return count;
+}
+
+// A file and a folder dropped on the window: the choice, the password, then one batch over
+// exactly those paths (the file beside them is left); the window gives the drop back.
+TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
+    ScratchDir dir;
+    const std::string sub = dir.MakeFolder("sub");
+    const std::string a = dir.File("a.txt"), b = platform::JoinPath(sub, "b.txt"), c = dir.File("c.txt");
+    const Bytes alpha = TextBytes(2000, 7), beta = RandomBytes(5000, 8), gamma = TextBytes(300, 9);
+    WriteBytes(a, alpha);
+    WriteBytes(b, beta);
+    WriteBytes(c, gamma);
+    struct Round {
+        int button;
+        bool repeat;
+        const char* closing;
+        const char* suffix;
+    };
+    const Round rounds[] = {{IDC_CHOOSE_ENCRYPT, true, "加密完成", SUFFIX_ENCRYPTED},
+                            {IDC_CHOOSE_DECRYPT, false, "解密完成", SUFFIX_DECRYPTED}};
+    std::vector<bool> sealedAfterEncryption;
+    CMainDlg dialog;
+    RunDriven(dialog, [&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        for (const Round& round : rounds) {
+            HDROP drop = MakeDrop({a, sub});
+            PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+            HWND choice = gui::WaitForTopWindow(GetCurrentProcessId(), "选择操作");
+            ASSERT_NE(choice, nullptr) << round.closing;
+            EXPECT_EQ(GlobalSize(drop), 0u) << "the drop is finished";
+            gui::Click(choice, round.button);
+            HWND password = gui::WaitForTopWindow(GetCurrentProcessId(), "请输入密码");
+            ASSERT_NE(password, nullptr) << round.closing;
+            gui::TypeText(GetDlgItem(password, IDC_PASSWORD), "Ost7pass");
+            if (round.repeat) gui::TypeText(GetDlgItem(password, IDC_PASSWORD_CONFIRM), "Ost7pass");
+            gui::Click(password, IDOK);
+            ASSERT_TRUE(gui::WaitFor([&] {
+                return gui::ItemText(main, IDC_STATUS) == round.closing &&
+                       !IsWindowEnabled(GetDlgItem(main, IDC_STOP_BATCH));
+            }, 30000)) << gui::ItemText(main, IDC_STATUS);
+            EXPECT_EQ(CountEnding(gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS)), round.suffix), 2) << round.closing;
+            if (round.repeat) sealedAfterEncryption = {ReadBytes(a) != alpha, ReadBytes(b) != beta, ReadBytes(c) != gamma};
+        }
+    });
+    EXPECT_EQ(sealedAfterEncryption, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(ReadBytes(a), alpha);
+    EXPECT_EQ(ReadBytes(b), beta);
+    EXPECT_EQ(ReadBytes(c), gamma);
 }
 
 // ---------------------------------------------------------------- custom controls

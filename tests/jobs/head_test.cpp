@@ -115,10 +115,9 @@ TEST_F(HeadTest, HeadsOfTheGzipFileWriterAndOfTheBlockFormReadEitherWay) {
 
     ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
     const Bytes encrypted = ReadBytes(path);
-    const std::string sealedPath = files.File("sealed");
     const std::string gzPath = files.File("unsealed.gz");
-    WriteBytes(sealedPath, Bytes(encrypted.begin(), encrypted.begin() + Le32At(encrypted, HEAD_LENGTH_OFFSET)));
-    ASSERT_EQ(jobs.UnsealCopy(sealedPath, gzPath, TEST_PASSWORD), FC_OK);
+    WriteBytes(gzPath, Bytes(encrypted.begin(), encrypted.begin() + Le32At(encrypted, HEAD_LENGTH_OFFSET)));
+    ASSERT_EQ(jobs.UnsealFile(gzPath, TEST_PASSWORD), FC_OK);
     CGzFile gz;
     ASSERT_TRUE(gz.Open(gzPath, GZ_READ));
     std::unique_ptr<uint8_t[]> content;

@@ -15,12 +15,13 @@ class SafetyTest : public JobTest {
 protected:
     ~SafetyTest() override { platform::faults::Disarm(); }
 
-    // Appends to the file at the moment the job makes its nth write of the kind given, as
-    // another program writing the file during the job would.
-    void AppendDuringWrite(const std::string& path, int nth) {
+    // Appends to the file at the moment the job makes its nth call of op, as another program
+    // writing the file during the job would.
+    void AppendDuring(Op op, const std::string& path, int nth) {
         m_appendTo = path;
-        platform::faults::Hook(Op::Write, nth, [](void* self) { static_cast<SafetyTest*>(self)->Append(); }, this);
+        platform::faults::Hook(op, nth, [](void* self) { static_cast<SafetyTest*>(self)->Append(); }, this);
     }
+    void AppendDuringWrite(const std::string& path, int nth) { AppendDuring(Op::Write, path, nth); }
     void Append() {
         std::ofstream out(m_appendTo, std::ios::binary | std::ios::app);
         out << APPENDED;
@@ -78,20 +79,31 @@ TEST_F(SafetyTest, AFileWrittenWhileSealedIsLeftAsItIsNow) {
     }
 }
 
-// A head job reads the head, then works on copies: a file changed meanwhile keeps its change.
+// A head job reads the head, works on it in memory, then writes its journal: a file changed
+// meanwhile keeps its change.
 TEST_F(SafetyTest, ALargeFileWrittenDuringItsHeadJobKeepsWhatWasWritten) {
     const std::string path = files.File("movie.mkv");
     const Bytes plain = TextBytes(1000000, 2);
-    WriteBytes(path, plain);
-    // The first write is the gzip copy of the head: by then the head has been read.
-    AppendDuringWrite(path, 1);
-    EXPECT_FALSE(jobs.HeadEncrypt(path, TEST_PASSWORD));
-    platform::faults::Disarm();
-    ASSERT_TRUE(m_bAppended);
-    Bytes expected = plain;
-    expected.insert(expected.end(), APPENDED, APPENDED + std::string(APPENDED).size());
-    EXPECT_EQ(ReadBytes(path), expected);
-    ExpectNoTemporaryFiles(path);
+    const struct {
+        const char* name;
+        Op op;
+    } cases[] = {{"as the head is read", Op::Read}, {"as the journal is written", Op::Write}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, plain);
+        m_bAppended = false;
+        AppendDuring(c.op, path, 1);
+        const bool encrypted = jobs.HeadEncrypt(path, TEST_PASSWORD);
+        platform::faults::Disarm();
+        // Where the job's open handle keeps other writers out, the file cannot change then.
+        if (c.op == Op::Write && !m_bAppended) continue;
+        ASSERT_TRUE(m_bAppended);
+        EXPECT_FALSE(encrypted);
+        Bytes expected = plain;
+        expected.insert(expected.end(), APPENDED, APPENDED + std::string(APPENDED).size());
+        EXPECT_EQ(ReadBytes(path), expected);
+        ExpectNoTemporaryFiles(path);
+    }
 }
 
 // The engine's temporary name is short and its own: a name at the length limit still seals,

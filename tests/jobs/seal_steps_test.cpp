@@ -165,18 +165,25 @@ TEST_F(SealStepsTest, UnsealRefusesFilesThatDoNotStartLikeAContainer) {
     ExpectNoTemporaryFiles(sealed);
 }
 
-TEST_F(SealStepsTest, UnsealCopyLeavesTheSourceAndUnsealsTheCopy) {
-    const std::string source = files.File("sealed"), copy = files.File("copy");
-    const Bytes plain = TextBytes(5000, 3);
-    WriteBytes(source, plain);
-    ASSERT_EQ(jobs.SealFile(source, TEST_PASSWORD, true), FC_OK);
-    const Bytes sealed = ReadBytes(source);
-    WriteText(copy, "an older copy");
-
-    ASSERT_EQ(jobs.UnsealCopy(source, copy, TEST_PASSWORD), FC_OK);
-
-    EXPECT_EQ(ReadBytes(copy), plain);
-    EXPECT_EQ(ReadBytes(source), sealed);
+// A head's member sealed in memory is what a temporary file holding it was sealed to, under
+// the run's signature and the default password alike; either unseals the other's.
+TEST_F(SealStepsTest, MemberSealedInMemoryIsTheTemporaryFilesContainer) {
+    const std::string path = files.File("member");
+    for (const std::string& password : {std::string(TEST_PASSWORD), std::string()}) {
+        for (size_t length : {size_t{1}, size_t{5000}, size_t{179200}, size_t{767900}}) {
+            SCOPED_TRACE(length);
+            const Bytes member = RandomBytes(length, static_cast<uint32_t>(length));
+            WriteBytes(path, member);
+            ASSERT_EQ(jobs.SealFile(path, password, true), FC_OK);
+            const Bytes onDisk = ReadBytes(path);
+            Bytes sealed;
+            ASSERT_EQ(jobs.SealMember(member, password, sealed), FC_OK);
+            ASSERT_TRUE(sealed == onDisk);
+            Bytes unsealed;
+            ASSERT_EQ(jobs.UnsealMember(onDisk.data(), onDisk.size(), password, unsealed), FC_OK);
+            EXPECT_TRUE(unsealed == member);
+        }
+    }
     EXPECT_TRUE(view.Messages().empty());
 }
 

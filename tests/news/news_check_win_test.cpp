@@ -132,10 +132,12 @@ TEST_F(NewsCheckTest, HostileServersNeverHoldTheWindow) {
     CNewsProbeDlg dialog;
     DWORD endedIn = 0;
     RunDriven(dialog, [&](HWND main) {
-        // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown.
+        // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown. Under Wine the
+        // fetch's thread takes about 45 s here to be done with the request (longer on a loaded
+        // machine); the window never waits for it.
         loopback::Serve(behaviour, "huge");
         StartCheck(main);
-        EXPECT_LT(SlowestAnswer(main, 60000, [&] { return !dialog.Fetching(); }), 100u) << "huge";
+        EXPECT_LT(SlowestAnswer(main, 180000, [&] { return !dialog.Fetching(); }), 100u) << "huge";
         EXPECT_FALSE(dialog.Fetching());
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
