@@ -334,7 +334,10 @@ TEST(ProgramBatch, ALongSealShowsItsBytesOnTheBar) {
     ASSERT_TRUE(program.Ready()) << program.Problem();
     HWND main = program.Main();
 
-    StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
+    // One file: no question before the batch.
+    program.Press(IDC_ENCRYPT_FOLDER);
+    ASSERT_TRUE(program.PickFolder(dir.Path()));
+    ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
     // Asked as fast as the window answers: the seal may take a fraction of a second.
     std::vector<int> midway;
     const DWORD start = GetTickCount();
