@@ -4,6 +4,8 @@
 # and that both clones give the same bytes. The clones carry a version of their own, so a version
 # written anywhere by hand shows up. Needs root or sudo (it installs the package).
 set -euo pipefail
+# The lists below are compared in byte order, whatever locale the caller runs in (the Wine stage sets zh_CN).
+export LC_ALL=C.UTF-8
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/release
 jobs=${OSTRILAN_JOBS:-$(nproc)}
