@@ -18,15 +18,6 @@ HANDLE ConsoleOf(std::FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-std::string FromSystemCodePage(const std::string& bytes) {
-    if (bytes.empty()) return std::string();
-    const int length = static_cast<int>(bytes.size());
-    const int count = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), count);
-    return platform::FromWide(wide);
-}
-
 bool ReadConsoleLine(HANDLE console, std::string& line) {
     std::wstring wide;
     wchar_t c = 0;
@@ -71,6 +62,6 @@ bool ReadInputLine(std::string& line) {
     const HANDLE console = ConsoleOf(stdin);
     if (console != nullptr) return ReadConsoleLine(console, line);
     if (!ReadStdinLine(line)) return false;
-    line = FromSystemCodePage(line);
+    line = platform::SystemCodePageToUtf8(line);
     return true;
 }

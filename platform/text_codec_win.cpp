@@ -74,6 +74,8 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
 
 std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(FromCodePage(gbk, 936)); }
 
+std::string SystemCodePageToUtf8(const std::string& bytes) { return FromWide(FromCodePage(bytes, CP_ACP)); }
+
 std::string Utf8ToSystemCodePage(const std::string& utf8) {
     // A system whose code page is UTF-8 takes the text as it is.
     const UINT codePage = GetACP();
