@@ -280,7 +280,7 @@ bool MakeFolders(const std::string& path) {
 
 std::string DefaultPrivateFolder() {
     const char* state = std::getenv("XDG_STATE_HOME");
-    // The base directory specification ignores a relative value.
+    // A relative state home is no place to keep anything: it would move with the working folder.
     if (state != nullptr && state[0] == '/') return JoinPath(state, "ostrilan");
     const std::string home = HomeFolder();
     if (home.empty()) return std::string();

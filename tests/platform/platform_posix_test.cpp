@@ -163,7 +163,7 @@ TEST(PosixPrivateFolder, FollowsTheStateHomeOrTheHome) {
     const std::string keep = saved ? saved : "";
     ::setenv("XDG_STATE_HOME", "/state/home", 1);
     EXPECT_EQ(platform::DefaultPrivateFolder(), "/state/home/ostrilan");
-    // A relative value is ignored, as the base directory specification says.
+    // A relative state home would move with the working folder, so the home is used instead.
     ::setenv("XDG_STATE_HOME", "relative", 1);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     if (!home.empty()) {
