@@ -78,10 +78,6 @@ std::string ConfirmText(WalkMode mode, int files, uint64_t bytes) {
            " MB），是否继续？";
 }
 
-std::wstring AppTitle() {
-    return platform::ToWide(CWinApp::Instance() != nullptr ? CWinApp::Instance()->AppName() : "");
-}
-
 const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
 
 // The path without a trailing separator, in capitals: Windows compares names without case.
@@ -379,10 +375,9 @@ void CMainDlg::RunConfirmed(const std::vector<std::string>& paths, WalkMode mode
 }
 
 bool CMainDlg::ConfirmMany(WalkMode mode, int files, uint64_t bytes) {
-    const std::wstring question = platform::ToWide(ConfirmText(mode, files, bytes));
-    int answer = IDNO;
-    OnWindowThread([&] { answer = MessageBoxW(m_hWnd, question.c_str(), AppTitle().c_str(), MB_YESNO | MB_ICONQUESTION); });
-    return answer == IDYES;
+    bool yes = false;
+    OnWindowThread([&] { yes = AppAskYesNo(m_hWnd, ConfirmText(mode, files, bytes)); });
+    return yes;
 }
 
 void CMainDlg::ToggleSendTo() {
@@ -438,8 +433,7 @@ void CMainDlg::OnCancel() {
         return;
     }
     if (m_bCloseAfterBatch) return;
-    const std::wstring question = platform::ToWide(STOP_QUESTION);
-    if (MessageBoxW(m_hWnd, question.c_str(), AppTitle().c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (!AppAskYesNo(m_hWnd, STOP_QUESTION)) return;
     // The batch may have ended while the question was open.
     if (!m_batch.Running()) {
         EndDialog(IDCANCEL);
