@@ -20,16 +20,14 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
         if (entry.kind == platform::EntryKind::Missing) {
             // Gone since the folder was listed.
         } else if (entry.kind == platform::EntryKind::Link) {
+            // Named directly a link leads the job to its target; met in a walk it is left alone.
             AddFailureLine(path + SUFFIX_LINK);
-        } else if (entry.kind == platform::EntryKind::Other) {
-            AddFailureLine(path + SUFFIX_NOT_REGULAR);
-        } else if (CFileCipher::IsTemporaryName(search.Name())) {
+        } else if (entry.kind == platform::EntryKind::Regular && CFileCipher::IsTemporaryName(search.Name())) {
             // A killed job's temporary file; once the lock is ours no live job owns one.
             CLockHold lock(m_lock, PrivateFolder());
             if (lock.IsHeld()) RemoveOwnLeftover(path);
-        } else if (entry.links > 1) {
-            AddFailureLine(path + SUFFIX_HARD_LINKED);
         } else if (mode == WALK_ENCRYPT) {
+            // The file job itself refuses what is no file of one name (a pipe, a hard link).
             EncryptOneFile(path, password);
         } else {
             DecryptOneFile(path, password);
