@@ -30,12 +30,12 @@ void CBitmapContext::Reset() {
     m_hDC = nullptr;
 }
 
-int ScaleToScreen(int pixels) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
-    return MulDiv(pixels, dpi, 96);
+int ScreenDpi() {
+    CWindowDC screen(nullptr);
+    return screen.Get() != nullptr ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
 }
+
+int ScaleToScreen(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
 
 CMemoryDC::CMemoryDC(HDC target, const RECT& rect) : m_hTarget(target), m_rect(rect) {
     m_buffer.Select(CBitmap(CreateCompatibleBitmap(target, rect.right - rect.left, rect.bottom - rect.top)), target);

@@ -82,7 +82,8 @@ using CRgn = CGdiObject<HRGN>;
 using CBitmap = CGdiObject<HBITMAP>;
 using CIcon = CGdiObject<HICON, CIconDeleter>;
 
-// Pixels at 96 dots per inch scaled to the screen's dots per inch.
+// The screen's dots per inch (96 at 100%), and pixels at 96 scaled to it.
+int ScreenDpi();
 int ScaleToScreen(int pixels);
 
 // Gives the window a region of the rectangle with round corners; the window owns it after.

@@ -39,7 +39,6 @@ HFONT BoldTwin(HFONT font) {
     return CreateFontIndirectW(&description);
 }
 
-RECT ToRect(const PopupRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
 
@@ -47,7 +46,8 @@ CNewsPopup::CNewsPopup()
     : m_hArrowCursor(LoadCursor(nullptr, IDC_ARROW)),
       m_hHandCursor(LoadCursor(nullptr, IDC_HAND)),
       m_hFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))),
-      m_boldFont(BoldTwin(m_hFont)) {}
+      m_boldFont(BoldTwin(m_hFont)),
+      m_dpi(ScreenDpi()) {}
 
 CNewsPopup::~CNewsPopup() {
     // The window goes first, so no message reaches a half-destroyed object.
@@ -75,13 +75,15 @@ bool CNewsPopup::Create(const std::string& text, int width, int height) {
     }
     if (!RegisterWindowClass()) return false;
     HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, PopupClass(), platform::ToWide(text).c_str(),
-                                WS_POPUP | WS_SYSMENU,
-                                0, 0, width, height, nullptr, nullptr, ProgramModule(), nullptr);
+                                WS_POPUP | WS_SYSMENU, 0, 0, ToScreen(width), ToScreen(height), nullptr, nullptr,
+                                ProgramModule(), nullptr);
     if (hwnd == nullptr) return false;
     m_hWnd = hwnd;
     SetPropW(hwnd, PopupProperty(), this);
+    m_width = width;
+    m_height = height;
     m_model.MakeItems(width, height);
-    SetRoundWindowRegion(hwnd, RECT{0, 0, width + 1, height + 1}, 5, false);
+    SetRoundWindowRegion(hwnd, RECT{0, 0, ToScreen(width) + 1, ToScreen(height) + 1}, ToScreen(5), false);
     return true;
 }
 
@@ -154,8 +156,8 @@ bool CNewsPopup::Compose() {
         if (!m_back.Select(std::move(bitmap))) return false;
         SetBkMode(m_back.Get(), TRANSPARENT);
     }
-    DrawFrame(PopupRect{0, 0, client.right, client.bottom}, FRAME_TEMPLATE, FRAME_CENTRE, POPUP_SKIN_KEY);
-    DrawCaption(client.right);
+    DrawFrame(PopupRect{0, 0, m_width, m_height}, FRAME_TEMPLATE, FRAME_CENTRE, POPUP_SKIN_KEY);
+    DrawCaption();
     DrawButton(POPUP_CLOSE_ITEM);
     DrawButton(POPUP_VIEW_ITEM);
     DrawItemText(POPUP_TITLE_ITEM);
@@ -166,7 +168,7 @@ bool CNewsPopup::Compose() {
 void CNewsPopup::DrawFrame(const PopupRect& dest, const PopupRect& frame, const PopupRect& centre, COLORREF key) {
     for (const FrameSlice& slice : FrameSlices(dest, frame, centre)) {
         const PopupRect& s = slice.source;
-        const PopupRect& d = slice.dest;
+        const PopupRect d = ToScreen(slice.dest);
         if (slice.transparent) {
             TransparentBlt(m_back.Get(), d.left, d.top, d.Width(), d.Height(), m_skin.Get(), s.left, s.top, s.Width(),
                            s.Height(), key);
@@ -177,12 +179,12 @@ void CNewsPopup::DrawFrame(const PopupRect& dest, const PopupRect& frame, const 
     }
 }
 
-void CNewsPopup::DrawCaption(int width) {
-    RECT caption = {8, 5, width - 50, 21};
+void CNewsPopup::DrawCaption() {
+    PopupRect caption = {8, 5, m_width - 50, 21};
     HICON icon = reinterpret_cast<HICON>(SendMessageW(m_hWnd, WM_GETICON, ICON_SMALL, 0));
     if (icon == nullptr) icon = m_appIcon.Get();
     if (icon != nullptr) {
-        DrawIconEx(m_back.Get(), 8, 5, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        DrawIconEx(m_back.Get(), ToScreen(8), ToScreen(5), icon, ToScreen(16), ToScreen(16), 0, nullptr, DI_NORMAL);
         caption.left = 33;
     }
     wchar_t text[256] = {};
@@ -190,13 +192,16 @@ void CNewsPopup::DrawCaption(int width) {
     if (length <= 0) return;
     CSelectObject font(m_back.Get(), m_hFont);
     SetTextColor(m_back.Get(), m_crCaption);
-    DrawTextW(m_back.Get(), text, length, &caption, CAPTION_FORMAT);
+    RECT area = ToScreenRect(caption);
+    DrawTextW(m_back.Get(), text, length, &area, CAPTION_FORMAT);
 }
 
 void CNewsPopup::DrawButton(int item) {
     const PopupItem& button = m_model.Item(item);
     const PopupPoint source = m_model.ButtonSource(item);
-    BitBlt(m_back.Get(), button.x, button.y, button.cx, button.cy, m_skin.Get(), source.x, source.y, SRCCOPY);
+    const PopupRect d = ToScreen(PopupRect{button.x, button.y, button.x + button.cx, button.y + button.cy});
+    StretchBlt(m_back.Get(), d.left, d.top, d.Width(), d.Height(), m_skin.Get(), source.x, source.y, button.cx,
+               button.cy, SRCCOPY);
 }
 
 void CNewsPopup::DrawItemText(int item) {
@@ -205,7 +210,7 @@ void CNewsPopup::DrawItemText(int item) {
     const bool title = item == POPUP_TITLE_ITEM;
     CSelectObject font(m_back.Get(), title ? m_boldFont.Get() : m_hFont);
     SetTextColor(m_back.Get(), m_model.TextColour(item));
-    RECT area = ToRect(entry.rect);
+    RECT area = ToScreenRect(entry.rect);
     DrawUtf8Text(m_back.Get(), entry.text, area, title ? TITLE_FORMAT : DESCRIPTION_FORMAT);
 }
 
@@ -228,6 +233,24 @@ void CNewsPopup::Carry(const PopupReaction& reaction, LPARAM position) {
     }
 }
 
+int CNewsPopup::ToScreen(int units) const { return MulDiv(units, m_dpi, 96); }
+
+PopupRect CNewsPopup::ToScreen(const PopupRect& r) const {
+    return PopupRect{ToScreen(r.left), ToScreen(r.top), ToScreen(r.right), ToScreen(r.bottom)};
+}
+
+RECT CNewsPopup::ToScreenRect(const PopupRect& r) const {
+    const PopupRect screen = ToScreen(r);
+    return RECT{screen.left, screen.top, screen.right, screen.bottom};
+}
+
+uint32_t CNewsPopup::ToLayout(LPARAM position) const {
+    const uint32_t word = static_cast<uint32_t>(position);
+    const uint32_t x = static_cast<uint32_t>(MulDiv(static_cast<int>(word & 0xFFFF), 96, m_dpi));
+    const uint32_t y = static_cast<uint32_t>(MulDiv(static_cast<int>(word >> 16), 96, m_dpi));
+    return (x & 0xFFFF) | (y << 16);
+}
+
 HCURSOR CNewsPopup::CurrentCursor() const {
     return m_model.Cursor() == POPUP_HAND_CURSOR ? m_hHandCursor : m_hArrowCursor;
 }
@@ -241,7 +264,7 @@ void CNewsPopup::ArmMouseLeave() {
 LRESULT CNewsPopup::OnMouseEvent(UINT message, WPARAM wParam, LPARAM lParam,
                                  PopupReaction (CPopupModel::*event)(uint32_t position)) {
     const LRESULT result = DefWindowProcW(m_hWnd, message, wParam, lParam);
-    Carry((m_model.*event)(static_cast<uint32_t>(lParam)), lParam);
+    Carry((m_model.*event)(ToLayout(lParam)), lParam);
     return result;
 }
 

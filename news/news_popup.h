@@ -2,6 +2,7 @@
 // The news popup at the corner of the screen: a borderless, always-on-top window with no
 // taskbar button, painted from one skin bitmap through a back buffer. The mouse state and
 // the geometry live in CPopupModel; this class draws and carries out its reactions.
+// Sizes and positions are given at 96 DPI and drawn at the screen's DPI.
 #include <windows.h>
 
 #include <string>
@@ -23,6 +24,7 @@ public:
     // Loads the skin from a bitmap resource of the program; false leaves the old one.
     bool LoadSkin(UINT bitmapId, COLORREF captionColour);
     // False, with nothing changed, while a popup window is open or when none can be made.
+    // The size is in pixels at 96 DPI; the window is that size scaled to the screen.
     bool Create(const std::string& text, int width, int height);
     // False, storing nothing, when there is no window.
     bool SetContent(const std::string& title, const std::string& description, const std::string& link);
@@ -39,11 +41,16 @@ private:
     void Refresh();
     bool Compose();
     void DrawFrame(const PopupRect& dest, const PopupRect& frame, const PopupRect& centre, COLORREF key);
-    void DrawCaption(int width);
+    void DrawCaption();
     void DrawButton(int item);
     void DrawItemText(int item);
     void OnItemClick(int index);
     void Carry(const PopupReaction& reaction, LPARAM position);
+    // From the model's 96-DPI units to the screen's pixels, and a message's position back.
+    int ToScreen(int units) const;
+    PopupRect ToScreen(const PopupRect& r) const;
+    RECT ToScreenRect(const PopupRect& r) const;
+    uint32_t ToLayout(LPARAM position) const;
     // The model's cursor as a system cursor.
     HCURSOR CurrentCursor() const;
     // Asks for WM_MOUSELEAVE unless the request is already armed.
@@ -68,5 +75,8 @@ private:
     HFONT m_hFont;
     CFont m_boldFont;
     COLORREF m_crCaption = RGB(0, 0, 0);
+    int m_dpi;
+    int m_width = 0;
+    int m_height = 0;
     bool m_bRegisteredClass = false;
 };

@@ -3,11 +3,12 @@
 # moment never clash. The display stops when the sourcing shell exits; a caller that sets
 # an EXIT trap of its own calls ostrilan_xvfb_stop in it.
 
-# Starts a virtual display and sets DISPLAY to it; fails when Xvfb does not come up.
+# Starts a virtual display (OSTRILAN_XVFB_SIZE, 1280x1024 unless set) and sets DISPLAY to it;
+# fails when Xvfb does not come up.
 ostrilan_xvfb_start() {
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${OSTRILAN_XVFB_SIZE:-1280x1024}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   OSTRILAN_XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$number_file" ] && break

@@ -181,7 +181,7 @@ Image Capture(HWND hwnd) {
 }
 
 bool SavePng(const Image& image, const std::string& name) {
-    return WritePng(ScreenshotFolder() + "\\" + name + ".png", image.width, image.height, image.pixels);
+    return WritePng(ScreenshotPath(name), image.width, image.height, image.pixels);
 }
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -262,7 +263,7 @@ TEST(MainWindowPlace, CentredInTheWorkArea) {
         dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
         Sleep(300);
-        EXPECT_TRUE(gui::SavePng(gui::Capture(dlg), "main-window-" + std::to_string(dpi) + "dpi"));
+        EXPECT_TRUE(gui::SavePng(gui::Capture(dlg), "main-window"));
     });
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     ASSERT_GT(dpi, 0);
@@ -463,6 +464,46 @@ TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
     EXPECT_EQ(ReadBytes(c), gamma);
 }
 
+// Each dialog the window opens sits over the middle of it.
+TEST(MainWindowPlace, ItsDialogsOpenCentredOnIt) {
+    ScratchDir dir;
+    const std::string file = dir.File("a.txt");
+    WriteBytes(file, TextBytes(100, 1));
+    RECT owner = {};
+    std::vector<std::pair<std::string, RECT>> dialogs;
+    CMainDlg dialog;
+    RunDriven(dialog, [&] {
+        HWND main = WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        GetWindowRect(main, &owner);
+        const auto opened = [&](const char* caption) {
+            HWND shown = gui::WaitForTopWindow(GetCurrentProcessId(), caption);
+            RECT r = {};
+            if (shown != nullptr && GetWindowRect(shown, &r)) dialogs.emplace_back(caption, r);
+            return shown;
+        };
+        SysCommand(main, ID_ABOUT_BOX);
+        HWND about = opened("关于 Ostrilan");
+        ASSERT_NE(about, nullptr);
+        gui::Click(about, IDOK);
+        gui::WaitGone(about);
+        PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({file})), 0);
+        HWND choice = opened("选择操作");
+        ASSERT_NE(choice, nullptr);
+        gui::Click(choice, IDC_CHOOSE_DECRYPT);
+        HWND password = opened("请输入密码");
+        ASSERT_NE(password, nullptr);
+        gui::Click(password, IDCANCEL);
+        gui::WaitGone(password);
+    });
+    ASSERT_EQ(dialogs.size(), 3u);
+    for (const auto& [caption, r] : dialogs) {
+        EXPECT_LT(r.right - r.left, owner.right - owner.left) << caption;
+        EXPECT_NEAR((r.left + r.right) / 2, (owner.left + owner.right) / 2, 1) << caption;
+        EXPECT_NEAR((r.top + r.bottom) / 2, (owner.top + owner.bottom) / 2, 1) << caption;
+    }
+}
+
 // ---------------------------------------------------------------- custom controls
 
 struct ButtonLooks {
@@ -539,33 +580,51 @@ TEST(HoverButton, RestingHoveredAndFocusedLooks) {
     EXPECT_NE(looks.corner, RGB(0, 0, 0));
 }
 
+// How far c is from the face colour toward pure red, 0 to 256, as text drawn in red over the
+// face blends at its edges; -1 when c is no such blend.
+int RedShare(COLORREF c, COLORREF face) {
+    const int green = GetGValue(face);
+    const int share = green > 0 ? (green - GetGValue(c)) * 256 / green : 256;
+    if (share < 0 || share > 256) return -1;
+    const int red = GetRValue(face) + (255 - GetRValue(face)) * share / 256;
+    const int blue = GetBValue(face) * (256 - share) / 256;
+    return std::abs(GetRValue(c) - red) <= 24 && std::abs(GetBValue(c) - blue) <= 24 ? share : -1;
+}
+
 TEST(ColorLabel, StatusTextIsRedOnTheButtonFace) {
     CMainDlg dialog;
-    int redPixels = 0, facePixels = 0, otherPixels = 0;
+    int facePixels = 0, redPixels = 0, blendPixels = 0, otherPixels = 0, inkShares = 0;
     RunDriven(dialog, [&] {
         HWND dlg = WaitForMainWindow();
         if (dlg == nullptr) return;
         gui::SetText(GetDlgItem(dlg, IDC_STATUS), "加密完成");
         Sleep(200);
         const gui::Image label = gui::Capture(GetDlgItem(dlg, IDC_STATUS));
+        EXPECT_TRUE(gui::SavePng(label, "status-label"));
         const COLORREF face = GetSysColor(COLOR_BTNFACE);
         for (int y = 0; y < label.height; ++y) {
             for (int x = 0; x < label.width; ++x) {
                 const COLORREF c = label.At(x, y);
+                const int share = RedShare(c, face);
                 if (c == face) {
                     ++facePixels;
-                } else if (GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100) {
-                    ++redPixels;
-                } else {
+                } else if (share < 0) {
                     ++otherPixels;
+                } else {
+                    ++(share >= 192 ? redPixels : blendPixels);
+                    inkShares += share;
                 }
             }
         }
     });
-    EXPECT_GT(redPixels, 20);
-    EXPECT_GT(facePixels, redPixels);
-    // Anti-aliased edges blend red into the face colour; nothing else is drawn.
-    EXPECT_LT(otherPixels, redPixels * 2);
+    // Red as much as 20 pixels of it, some of them full red: text, not a faint fringe.
+    EXPECT_GT(inkShares / 256, 20);
+    EXPECT_GT(redPixels, 0);
+    EXPECT_GT(facePixels, redPixels + blendPixels);
+    // Smoothed edges blend red into the face colour; nothing else is drawn.
+    EXPECT_LT(otherPixels, (redPixels + blendPixels) / 10);
+    std::printf("label: %d red, %d blended (%d pixels of ink), %d other\n", redPixels, blendPixels, inkShares / 256,
+                otherPixels);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fw/gdi.h"
 #include "tests/news/screen_shot.h"
 
 namespace {
@@ -61,14 +62,15 @@ protected:
         GetWindowRect(popup.Window(), &r);
         return r;
     }
-    // Moves the real pointer to a point of the popup's client area.
+    // Moves the real pointer to a point of the popup's client area, at 96 DPI as every
+    // point and size here, scaled to the screen as the popup scales its drawing.
     void PointAt(int x, int y) {
         const RECT r = Frame();
-        SendMouse(MOUSEEVENTF_MOVE, r.left + x, r.top + y);
+        SendMouse(MOUSEEVENTF_MOVE, r.left + ScaleToScreen(x), r.top + ScaleToScreen(y));
     }
-    CScreenShot Shot() const { return CScreenShot(Frame()); }
+    CScreenShot Shot() const { return CScreenShot(Frame(), ScreenDpi()); }
     void Save(const CScreenShot& shot, const char* name) {
-        EXPECT_TRUE(shot.SavePng(ScreenshotFolder() + "\\" + name)) << name;
+        EXPECT_TRUE(shot.SavePng(ScreenshotPath(name))) << name;
     }
 
     CNewsPopup popup;
@@ -81,8 +83,8 @@ TEST_F(PopupWindowTest, SitsAtTheWorkAreaCornerAsATopmostToolWindow) {
     const RECT r = Frame();
     EXPECT_EQ(r.right, workArea.right);
     EXPECT_EQ(r.bottom, workArea.bottom);
-    EXPECT_EQ(r.right - r.left, 250);
-    EXPECT_EQ(r.bottom - r.top, 180);
+    EXPECT_EQ(r.right - r.left, ScaleToScreen(250));
+    EXPECT_EQ(r.bottom - r.top, ScaleToScreen(180));
     EXPECT_TRUE(IsWindowVisible(popup.Window()));
     const LONG exStyle = GetWindowLongA(popup.Window(), GWL_EXSTYLE);
     EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
@@ -100,7 +102,7 @@ TEST_F(PopupWindowTest, HoverFeedbackFollowsThePointer) {
     ShowNotice();
     PointAt(125, 160);  // empty body
     const CScreenShot resting = Shot();
-    Save(resting, "news_popup_resting.png");
+    Save(resting, "news_popup_resting");
     EXPECT_EQ(resting.Pixel(212, 3), CLOSE_NORMAL);
     EXPECT_GT(resting.CountNear(TITLE_AREA, TEXT_NORMAL, 24), 20);
     EXPECT_GT(resting.CountNear(DESCRIPTION_AREA, TEXT_NORMAL, 24), 20);
@@ -110,14 +112,14 @@ TEST_F(PopupWindowTest, HoverFeedbackFollowsThePointer) {
     EXPECT_EQ(popup.Model().Hover(), POPUP_CLOSE_ITEM);
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
     const CScreenShot overClose = Shot();
-    Save(overClose, "news_popup_close_hovered.png");
+    Save(overClose, "news_popup_close_hovered");
     EXPECT_EQ(overClose.Pixel(212, 3), CLOSE_HOVERED);
 
     PointAt(125, 36);
     EXPECT_EQ(popup.Model().Hover(), POPUP_TITLE_ITEM);
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
     const CScreenShot overTitle = Shot();
-    Save(overTitle, "news_popup_title_hovered.png");
+    Save(overTitle, "news_popup_title_hovered");
     EXPECT_EQ(overTitle.Pixel(212, 3), CLOSE_NORMAL);
     EXPECT_GT(overTitle.CountNear(TITLE_AREA, TEXT_HOVERED, 24), 20);
     EXPECT_GT(overTitle.CountNear(DESCRIPTION_AREA, TEXT_NORMAL, 24), 20);
@@ -191,7 +193,7 @@ TEST_F(PopupWindowTest, LongTextsStayInsideTheirItems) {
     popup.ShowAtCorner();
     PointAt(125, 160);
     const CScreenShot shot = Shot();
-    Save(shot, "news_popup_long_texts.png");
+    Save(shot, "news_popup_long_texts");
     // The title keeps to its one line and the description to its area: nothing of the
     // text colour in the gap between them or below the description, left of the button.
     EXPECT_GT(shot.CountNear(TITLE_AREA, TEXT_NORMAL, 24), 20);
@@ -221,7 +223,7 @@ TEST(PopupWindowLifecycle, WithoutASkinTheWindowStillExistsButNothingIsDrawn) {
     Pump(200);
     RECT r = {};
     GetWindowRect(popup.Window(), &r);
-    const CScreenShot shot(r);
+    const CScreenShot shot(r, ScreenDpi());
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(shot.Pixel(212, 3), face);
     EXPECT_EQ(shot.Pixel(125, 36), face);

@@ -5,8 +5,8 @@
 
 #include "fw/gdi.h"
 
-CScreenShot::CScreenShot(const RECT& area)
-    : m_width(area.right - area.left), m_height(area.bottom - area.top),
+CScreenShot::CScreenShot(const RECT& area, int dpi)
+    : m_width(area.right - area.left), m_height(area.bottom - area.top), m_dpi(dpi),
       m_pixels(static_cast<size_t>(m_width) * m_height) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -26,16 +26,18 @@ CScreenShot::CScreenShot(const RECT& area)
     for (size_t i = 0; i < m_pixels.size(); ++i) m_pixels[i] = source[i] & 0xFFFFFF;
 }
 
-COLORREF CScreenShot::Pixel(int x, int y) const {
+COLORREF CScreenShot::Pixel(int x, int y) const { return PixelAtPixels(ToPixels(x), ToPixels(y)); }
+
+COLORREF CScreenShot::PixelAtPixels(int x, int y) const {
     const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 int CScreenShot::CountNear(const RECT& rect, COLORREF colour, int distance) const {
     int count = 0;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-            const COLORREF p = Pixel(x, y);
+    for (int y = ToPixels(rect.top); y < ToPixels(rect.bottom); ++y) {
+        for (int x = ToPixels(rect.left); x < ToPixels(rect.right); ++x) {
+            const COLORREF p = PixelAtPixels(x, y);
             if (std::abs(GetRValue(p) - GetRValue(colour)) <= distance &&
                 std::abs(GetGValue(p) - GetGValue(colour)) <= distance &&
                 std::abs(GetBValue(p) - GetBValue(colour)) <= distance) {

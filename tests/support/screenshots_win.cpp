@@ -31,6 +31,14 @@ std::string ScreenshotFolder() {
     return folder;
 }
 
+std::string ScreenshotPath(const std::string& name) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const std::string dpiMark = dpi == 96 ? std::string() : "-" + std::to_string(dpi) + "dpi";
+    return ScreenshotFolder() + "\\" + name + dpiMark + ".png";
+}
+
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
     std::vector<unsigned char> raw;
     raw.reserve(static_cast<size_t>(height) * (1 + 3 * width));
