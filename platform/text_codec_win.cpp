@@ -37,15 +37,6 @@ std::wstring OneMarkPerLostCharacter(const std::wstring& wide, UINT codePage) {
     return out;
 }
 
-std::wstring FromCodePage(const std::string& bytes, UINT codePage) {
-    if (bytes.empty()) return std::wstring();
-    const int length = static_cast<int>(bytes.size());
-    const int count = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), count);
-    return wide;
-}
-
 // The code page's user-defined area is private use: its characters differ from system to
 // system, and the POSIX converter has none of them.
 bool HasPrivateUse(const std::wstring& wide) {
@@ -68,13 +59,13 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
     BOOL usedDefault = FALSE;
     std::string gbk = ToCodePage(wide, 936, &usedDefault);
     // A character with only a look-alike there would not come back as itself.
-    if (usedDefault || FromCodePage(gbk, 936) != wide) return std::nullopt;
+    if (usedDefault || CodePageToWide(gbk, 936) != wide) return std::nullopt;
     return gbk;
 }
 
-std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(FromCodePage(gbk, 936)); }
+std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(CodePageToWide(gbk, 936)); }
 
-std::string SystemCodePageToUtf8(const std::string& bytes) { return FromWide(FromCodePage(bytes, CP_ACP)); }
+std::string SystemCodePageToUtf8(const std::string& bytes) { return FromWide(CodePageToWide(bytes, CP_ACP)); }
 
 std::string Utf8ToSystemCodePage(const std::string& utf8) {
     // A system whose code page is UTF-8 takes the text as it is.

@@ -4,14 +4,16 @@
 
 namespace platform {
 
-std::wstring ToWide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int length = static_cast<int>(utf8.size());
-    const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+std::wstring CodePageToWide(const std::string& bytes, unsigned codePage) {
+    if (bytes.empty()) return std::wstring();
+    const int length = static_cast<int>(bytes.size());
+    const int count = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
     std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), count);
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), count);
     return wide;
 }
+
+std::wstring ToWide(const std::string& utf8) { return CodePageToWide(utf8, CP_UTF8); }
 
 std::string FromWide(const std::wstring& wide) {
     if (wide.empty()) return std::string();

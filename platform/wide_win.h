@@ -5,6 +5,8 @@
 namespace platform {
 
 std::wstring ToWide(const std::string& utf8);
+// Bytes in a Windows code page (CP_UTF8, 936, CP_ACP...) as UTF-16.
+std::wstring CodePageToWide(const std::string& bytes, unsigned codePage);
 std::string FromWide(const std::wstring& wide);
 std::string FromWide(const wchar_t* wide);
 // The path for the wide file calls. A path too long for the plain form is made full (no

@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
+#include "tests/gui/batch_checks.h"
 #include "tests/gui/desktop_program.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/support/name_tree.h"
@@ -142,8 +143,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
 Lines Ending(const Lines& lines, const std::string& suffix) {
     Lines found;
     for (const std::string& line : lines) {
-        if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
-            found.push_back(line);
+        if (EndsWith(line, suffix)) found.push_back(line);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -269,12 +269,6 @@ DWORD SlowestAnswerUntil(HWND main, const std::function<bool()>& done) {
         Sleep(10);
     }
     return slowest;
-}
-
-int CountEnding(const Lines& lines, const std::string& suffix) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-    }));
 }
 
 const char BATCH_PASSWORD[] = "Ost7pass";
@@ -489,12 +483,7 @@ TEST(ProgramBatch, ManyFilesAskFirstAndNoLeavesEverythingAsItWas) {
 // batch over the paths named, relative ones taken in the folder the program starts in.
 TEST(Program, CommandLineFormsRunTheirBatches) {
     ScratchDir dir;
-    const std::string sub = dir.MakeFolder("sub");
-    const std::string a = dir.File("a.txt"), b = platform::JoinPath(sub, "b.txt"), c = dir.File("c.txt");
-    const Bytes alpha = TextBytes(3000, 4), beta = RandomBytes(9000, 5), gamma = TextBytes(500, 6);
-    WriteBytes(a, alpha);
-    WriteBytes(b, beta);
-    WriteBytes(c, gamma);
+    const NamedPathsTree tree(dir);
     const std::string exe = WindowsPath(OSTRILAN_EXE);
     {
         CDesktopProgram program(exe, dir.Path(), "", "/encrypt a.txt sub");
@@ -502,21 +491,21 @@ TEST(Program, CommandLineFormsRunTheirBatches) {
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
         ASSERT_TRUE(WaitForStatus(program, "加密完成"));
         EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_ENCRYPTED), 2);
-        EXPECT_NE(ReadBytes(a), alpha);
-        EXPECT_NE(ReadBytes(b), beta);
-        EXPECT_EQ(ReadBytes(c), gamma);
+        EXPECT_NE(ReadBytes(tree.a), tree.alpha);
+        EXPECT_NE(ReadBytes(tree.b), tree.beta);
+        EXPECT_EQ(ReadBytes(tree.c), tree.gamma);
     }
     {
-        CDesktopProgram program(exe, dir.Path(), "", "/DECRYPT \"" + a + "\" \"" + sub + "\"");
+        CDesktopProgram program(exe, dir.Path(), "", "/DECRYPT \"" + tree.a + "\" \"" + tree.sub + "\"");
         ASSERT_TRUE(program.Ready()) << program.Problem();
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
         ASSERT_TRUE(WaitForStatus(program, "解密完成"));
         EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_DECRYPTED), 2);
-        EXPECT_EQ(ReadBytes(a), alpha);
-        EXPECT_EQ(ReadBytes(b), beta);
+        EXPECT_EQ(ReadBytes(tree.a), tree.alpha);
+        EXPECT_EQ(ReadBytes(tree.b), tree.beta);
     }
     {
-        CDesktopProgram program(exe, dir.Path(), "", "\"" + c + "\"");
+        CDesktopProgram program(exe, dir.Path(), "", "\"" + tree.c + "\"");
         ASSERT_TRUE(program.Ready()) << program.Problem();
         HWND choice = gui::WaitForTopWindow(program.Pid(), "选择操作");
         ASSERT_NE(choice, nullptr);
@@ -524,9 +513,9 @@ TEST(Program, CommandLineFormsRunTheirBatches) {
         gui::Click(choice, IDC_CHOOSE_ENCRYPT);
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
         ASSERT_TRUE(WaitForStatus(program, "加密完成"));
-        EXPECT_EQ(program.Successes(), Lines{c + " -- 加密成功"});
-        EXPECT_NE(ReadBytes(c), gamma);
-        EXPECT_EQ(ReadBytes(a), alpha);
+        EXPECT_EQ(program.Successes(), Lines{tree.c + " -- 加密成功"});
+        EXPECT_NE(ReadBytes(tree.c), tree.gamma);
+        EXPECT_EQ(ReadBytes(tree.a), tree.alpha);
     }
 }
 

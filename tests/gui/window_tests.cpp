@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
+#include "tests/gui/batch_checks.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/support/test_files.h"
@@ -408,23 +409,11 @@ HDROP MakeDrop(const std::vector<std::string>& paths) {
     return static_cast<HDROP>(memory);
 }
 
-int CountEnding(const std::vector<std::string>& lines, const std::string& suffix) {
-    int count = 0;
-    for (const std::string& line : lines)
-        count += line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return count;
-}
-
 // A file and a folder dropped on the window: the choice, the password, then one batch over
 // exactly those paths (the file beside them is left); the window gives the drop back.
 TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
     ScratchDir dir;
-    const std::string sub = dir.MakeFolder("sub");
-    const std::string a = dir.File("a.txt"), b = platform::JoinPath(sub, "b.txt"), c = dir.File("c.txt");
-    const Bytes alpha = TextBytes(2000, 7), beta = RandomBytes(5000, 8), gamma = TextBytes(300, 9);
-    WriteBytes(a, alpha);
-    WriteBytes(b, beta);
-    WriteBytes(c, gamma);
+    const NamedPathsTree tree(dir);
     struct Round {
         int button;
         bool repeat;
@@ -439,7 +428,7 @@ TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
         HWND main = WaitForMainWindow();
         ASSERT_NE(main, nullptr);
         for (const Round& round : rounds) {
-            HDROP drop = MakeDrop({a, sub});
+            HDROP drop = MakeDrop({tree.a, tree.sub});
             PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
             HWND choice = gui::WaitForTopWindow(GetCurrentProcessId(), "选择操作");
             ASSERT_NE(choice, nullptr) << round.closing;
@@ -455,13 +444,15 @@ TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
                        !IsWindowEnabled(GetDlgItem(main, IDC_STOP_BATCH));
             }, 30000)) << gui::ItemText(main, IDC_STATUS);
             EXPECT_EQ(CountEnding(gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS)), round.suffix), 2) << round.closing;
-            if (round.repeat) sealedAfterEncryption = {ReadBytes(a) != alpha, ReadBytes(b) != beta, ReadBytes(c) != gamma};
+            if (round.repeat)
+                sealedAfterEncryption = {ReadBytes(tree.a) != tree.alpha, ReadBytes(tree.b) != tree.beta,
+                                         ReadBytes(tree.c) != tree.gamma};
         }
     });
     EXPECT_EQ(sealedAfterEncryption, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(ReadBytes(a), alpha);
-    EXPECT_EQ(ReadBytes(b), beta);
-    EXPECT_EQ(ReadBytes(c), gamma);
+    EXPECT_EQ(ReadBytes(tree.a), tree.alpha);
+    EXPECT_EQ(ReadBytes(tree.b), tree.beta);
+    EXPECT_EQ(ReadBytes(tree.c), tree.gamma);
 }
 
 // Each dialog the window opens sits over the middle of it.
