@@ -39,7 +39,6 @@ HFONT BoldTwin(HFONT font) {
     return CreateFontIndirectW(&description);
 }
 
-
 }  // namespace
 
 CNewsPopup::CNewsPopup()

@@ -1,11 +1,8 @@
 # Sourced: the Wine prefix of this build tree, made once, with Chinese fonts and code page 936.
 # OSTRILAN_WINE_DPI (96 unless set) is the prefix's screen DPI; each DPI has a prefix of its own.
 : "${OSTRILAN_WINE_DPI:=96}"
-if [ "$OSTRILAN_WINE_DPI" = 96 ]; then
-  : "${OSTRILAN_WINEPREFIX:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix}"
-else
-  : "${OSTRILAN_WINEPREFIX:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix-${OSTRILAN_WINE_DPI}dpi}"
-fi
+ostrilan_dpi_mark=$([ "$OSTRILAN_WINE_DPI" = 96 ] || echo "-${OSTRILAN_WINE_DPI}dpi")
+: "${OSTRILAN_WINEPREFIX:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix$ostrilan_dpi_mark}"
 export WINEPREFIX="$OSTRILAN_WINEPREFIX"
 export FONTCONFIG_FILE="$WINEPREFIX/fontconfig/fonts.conf"
 export WINEARCH=win32

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "fw/gdi.h"
 #include "platform/wide_win.h"
 #include "tests/support/wine_path.h"
 
@@ -32,9 +33,7 @@ std::string ScreenshotFolder() {
 }
 
 std::string ScreenshotPath(const std::string& name) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = ScreenDpi();
     const std::string dpiMark = dpi == 96 ? std::string() : "-" + std::to_string(dpi) + "dpi";
     return ScreenshotFolder() + "\\" + name + dpiMark + ".png";
 }
