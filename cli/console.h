@@ -9,6 +9,8 @@
 std::vector<std::string> ToolArguments(int argc, char** argv);
 // Writes text (every byte of it) to a standard stream.
 void PutText(std::FILE* stream, const std::string& text);
-// One line of standard input with its line end removed; false at the end of input before
-// any character.
-bool ReadInputLine(std::string& line);
+enum class InputLine { Text, End, NotText };
+// One line of standard input with its line end removed. End: the input ended before any
+// character. NotText: its bytes are no text in what the stream carries (on Windows a pipe's
+// system code page); the line is then empty. On POSIX the bytes are taken as they are.
+InputLine ReadInputLine(std::string& line);

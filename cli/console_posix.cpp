@@ -8,4 +8,4 @@ std::vector<std::string> ToolArguments(int argc, char** argv) {
 
 void PutText(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-bool ReadInputLine(std::string& line) { return ReadStdinLine(line); }
+InputLine ReadInputLine(std::string& line) { return ReadStdinLine(line) ? InputLine::Text : InputLine::End; }

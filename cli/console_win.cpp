@@ -5,6 +5,8 @@
 
 #include <io.h>
 
+#include <optional>
+
 #include "cli/line_input.h"
 #include "platform/text_codec.h"
 #include "platform/wide_win.h"
@@ -18,7 +20,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-bool ReadConsoleLine(HANDLE console, std::string& line) {
+InputLine ReadConsoleLine(HANDLE console, std::string& line) {
     std::wstring wide;
     wchar_t c = 0;
     DWORD read = 0;
@@ -27,9 +29,9 @@ bool ReadConsoleLine(HANDLE console, std::string& line) {
         if (c == L'\n') break;
     }
     line = platform::FromWide(wide);
-    if (line.empty()) return false;
+    if (line.empty()) return InputLine::End;
     RemoveLineEnd(line);
-    return true;
+    return InputLine::Text;
 }
 
 }  // namespace
@@ -58,10 +60,12 @@ void PutText(std::FILE* stream, const std::string& text) {
     WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
-bool ReadInputLine(std::string& line) {
+InputLine ReadInputLine(std::string& line) {
     const HANDLE console = ConsoleOf(stdin);
     if (console != nullptr) return ReadConsoleLine(console, line);
-    if (!ReadStdinLine(line)) return false;
-    line = platform::SystemCodePageToUtf8(line);
-    return true;
+    if (!ReadStdinLine(line)) return InputLine::End;
+    // A byte the code page has no character for must not become "?": two passwords would share a tag.
+    const std::optional<std::string> text = platform::SystemCodePageToUtf8(line);
+    line = text.value_or(std::string());
+    return text ? InputLine::Text : InputLine::NotText;
 }

@@ -50,3 +50,5 @@ void PrintLine(std::FILE* stream, const std::string& text) {
     std::fputc('\n', stream);
     std::fflush(stream);
 }
+
+void PrintError(const std::string& text) { PrintLine(stderr, "ostrilan: " + text); }

@@ -11,3 +11,6 @@ std::string EscapeControls(const std::string& text);
 
 // The text, its control characters escaped, then a line end and a flush.
 void PrintLine(std::FILE* stream, const std::string& text);
+// A line of the tool's own on standard error (not a result line), named as its neighbours
+// name theirs: "ostrilan: " and the text.
+void PrintError(const std::string& text);

@@ -6,10 +6,12 @@
 
 namespace {
 
-std::string AskHidden(const char* prompt) {
-    std::string line;
-    ReadHiddenLine(prompt, line);
-    return line;
+const char MSG_INPUT_NOT_TERMINAL[] = "标准输入不是终端，不能在这里输入密码；从管道或文件读密码请加 --password-stdin";
+
+PasswordAnswer Refused(const std::string& refusal) {
+    PasswordAnswer answer;
+    answer.refusal = refusal;
+    return answer;
 }
 
 }  // namespace
@@ -23,12 +25,16 @@ PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const 
 }
 
 PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin) {
+    std::string first;
     if (fromStdin) {
-        std::string line;
-        ReadInputLine(line);
-        return CheckPassword(PWD_EXISTING, line, line);
+        // Bytes that are no text have no code-page-936 form either.
+        if (ReadInputLine(first) == InputLine::NotText) return Refused(MSG_PASSWORD_NO_CODE_PAGE_FORM);
+        return CheckPassword(PWD_EXISTING, first, first);
     }
-    const std::string first = AskHidden(PROMPT_PASSWORD);
-    const std::string repeat = mode == PWD_NEW ? AskHidden(PROMPT_PASSWORD_AGAIN) : first;
-    return CheckPassword(mode, first, repeat);
+    if (!InputIsTerminal()) return Refused(MSG_INPUT_NOT_TERMINAL);
+    std::string repeat;
+    const bool text = ReadHiddenLine(PROMPT_PASSWORD, first) != InputLine::NotText &&
+                      (mode != PWD_NEW || ReadHiddenLine(PROMPT_PASSWORD_AGAIN, repeat) != InputLine::NotText);
+    if (!text) return Refused(MSG_PASSWORD_NO_CODE_PAGE_FORM);
+    return CheckPassword(mode, first, mode == PWD_NEW ? repeat : first);
 }

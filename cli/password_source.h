@@ -14,4 +14,6 @@ struct PasswordAnswer {
 // The password rule on the entries (in PWD_EXISTING the repeat is not looked at).
 PasswordAnswer CheckPassword(PasswordMode mode, const std::string& first, const std::string& repeat);
 
+// From a terminal only, unless fromStdin: a standard input that is not one is refused
+// before anything is read, so a password meant for a prompt is never taken from a pipe.
 PasswordAnswer AskPassword(PasswordMode mode, bool fromStdin);

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "cli/terminal.h"
-#include "cli/line_input.h"
 
 namespace {
 
@@ -131,10 +130,12 @@ private:
 
 }  // namespace
 
-bool ReadHiddenLine(const char* prompt, std::string& line) {
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+InputLine ReadHiddenLine(const char* prompt, std::string& line) {
     const CPromptSignals signals;
     const CEchoOff echoOff;
     std::fputs(prompt, stderr);
     std::fflush(stderr);
-    return ReadStdinLine(line);
+    return ReadInputLine(line);
 }

@@ -4,7 +4,7 @@
 
 #include "cli/line_output.h"
 
-void CTerminalView::ShowMessage(const std::string& text) { PrintLine(stderr, text); }
+void CTerminalView::ShowMessage(const std::string& text) { PrintError(text); }
 
 void CTerminalView::AddListLine(ListId list, const std::string& line) {
     Lines(list).push_back(line);

@@ -1,6 +1,6 @@
 #pragma once
 // The jobs' view on a terminal: success lines on standard output, failure lines and
-// messages on standard error, each as it comes; the lists kept for the logs.
+// messages (after "ostrilan: ") on standard error, each as it comes; the lists kept for the logs.
 #include <string>
 #include <vector>
 

@@ -47,7 +47,12 @@ private:
 
 }  // namespace
 
-bool ReadHiddenLine(const char* prompt, std::string& line) {
+bool InputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+InputLine ReadHiddenLine(const char* prompt, std::string& line) {
     CEchoOff echoOff;
     PutText(stderr, prompt);
     std::fflush(stderr);

@@ -39,11 +39,11 @@ int RunTool(int argc, char** argv) {
     const CommandLine command = ParseCommandLine(ToolArguments(argc, argv));
     switch (command.action) {
     case Action::Invalid:
-        PrintLine(stderr, "ostrilan: " + command.error);
-        PutText(stderr, UsageText());
+        PrintError(command.error);
+        PrintError("详见 " + HelpCommand(command.topic));
         return EXIT_USAGE;
     case Action::Help:
-        PutText(stdout, UsageText());
+        PutText(stdout, HelpText(command.topic));
         return EXIT_DONE;
     case Action::Version:
         PrintLine(stdout, std::string("ostrilan ") + OSTRILAN_VERSION);
@@ -55,7 +55,7 @@ int RunTool(int argc, char** argv) {
     const PasswordMode mode = command.action == Action::Encrypt ? PWD_NEW : PWD_EXISTING;
     const PasswordAnswer answer = AskPassword(mode, command.passwordFromStdin);
     if (!answer.accepted) {
-        PrintLine(stderr, answer.refusal);
+        PrintError(answer.refusal);
         return EXIT_USAGE;
     }
     if (command.action == Action::Tag) {

@@ -16,7 +16,8 @@ std::string Cp936ToUtf8(const std::string& gbk);
 // The text in the system code page, "?" for each character it cannot hold. On POSIX the
 // system's text is UTF-8 already and comes back unchanged.
 std::string Utf8ToSystemCodePage(const std::string& utf8);
-// Bytes in the system code page (a pipe's text on Windows) as UTF-8; unchanged on POSIX.
-std::string SystemCodePageToUtf8(const std::string& bytes);
+// Bytes in the system code page (a pipe's text on Windows) as UTF-8, or nothing when a byte
+// sequence has no character there; unchanged on POSIX.
+std::optional<std::string> SystemCodePageToUtf8(const std::string& bytes);
 
 }  // namespace platform

@@ -58,6 +58,6 @@ std::string Cp936ToUtf8(const std::string& gbk) {
 
 std::string Utf8ToSystemCodePage(const std::string& utf8) { return utf8; }
 
-std::string SystemCodePageToUtf8(const std::string& bytes) { return bytes; }
+std::optional<std::string> SystemCodePageToUtf8(const std::string& bytes) { return bytes; }
 
 }  // namespace platform

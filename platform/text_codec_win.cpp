@@ -65,7 +65,11 @@ std::optional<std::string> Utf8ToCp936(const std::string& utf8) {
 
 std::string Cp936ToUtf8(const std::string& gbk) { return FromWide(CodePageToWide(gbk, 936)); }
 
-std::string SystemCodePageToUtf8(const std::string& bytes) { return FromWide(CodePageToWide(bytes, CP_ACP)); }
+std::optional<std::string> SystemCodePageToUtf8(const std::string& bytes) {
+    const std::optional<std::wstring> wide = ExactCodePageToWide(bytes, CP_ACP);
+    if (!wide) return std::nullopt;
+    return FromWide(*wide);
+}
 
 std::string Utf8ToSystemCodePage(const std::string& utf8) {
     // A system whose code page is UTF-8 takes the text as it is.

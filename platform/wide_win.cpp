@@ -4,12 +4,30 @@
 
 namespace platform {
 
-std::wstring CodePageToWide(const std::string& bytes, unsigned codePage) {
-    if (bytes.empty()) return std::wstring();
+namespace {
+
+// False only where flags ask for an error on a sequence with no character.
+bool ConvertToWide(const std::string& bytes, unsigned codePage, DWORD flags, std::wstring& wide) {
+    wide.clear();
+    if (bytes.empty()) return true;
     const int length = static_cast<int>(bytes.size());
-    const int count = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), count);
+    const int count = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
+    if (count == 0) return false;
+    wide.resize(static_cast<size_t>(count));
+    return MultiByteToWideChar(codePage, flags, bytes.data(), length, wide.data(), count) == count;
+}
+
+}  // namespace
+
+std::wstring CodePageToWide(const std::string& bytes, unsigned codePage) {
+    std::wstring wide;
+    ConvertToWide(bytes, codePage, 0, wide);
+    return wide;
+}
+
+std::optional<std::wstring> ExactCodePageToWide(const std::string& bytes, unsigned codePage) {
+    std::wstring wide;
+    if (!ConvertToWide(bytes, codePage, MB_ERR_INVALID_CHARS, wide)) return std::nullopt;
     return wide;
 }
 

@@ -19,33 +19,91 @@ TEST(CommandLineTest, AcceptsTheDocumentedForms) {
     EXPECT_FALSE(c.passwordFromStdin);
     EXPECT_TRUE(c.logName.empty());
 
-    // After "--" a name that starts with a dash is a path.
-    c = ParseCommandLine({"decrypt", "--", "-odd name"});
-    EXPECT_EQ(c.paths, std::vector<std::string>{"-odd name"});
+    // After "--" a name that starts with a dash is a path, a help option's name too.
+    c = ParseCommandLine({"decrypt", "--", "-odd name", "--help"});
+    EXPECT_EQ(c.action, Action::Decrypt);
+    EXPECT_EQ(c.paths, (std::vector<std::string>{"-odd name", "--help"}));
 
     EXPECT_EQ(ParseCommandLine({"tag", "--password-stdin"}).action, Action::Tag);
-    EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::Help);
     EXPECT_EQ(ParseCommandLine({"--version"}).action, Action::Version);
+    EXPECT_EQ(ParseCommandLine({"-V"}).action, Action::Version);
 }
 
-TEST(CommandLineTest, RefusesEverythingElse) {
-    const std::vector<std::vector<std::string>> refused = {
-        {},
-        {"shred", "a"},
-        {"encrypt"},                        // no path
-        {"encrypt", "--log"},               // no name
-        {"encrypt", "--log", "", "a"},
-        {"decrypt", "--password", "pw", "a"},   // never a password on the command line
-        {"tag", "a"},
-        {"tag", "--log", "L"},
-        {"--help", "extra"},
-        {"--version", "extra"},
+// A help option of a command wins over whatever else its arguments hold, up to "--".
+TEST(CommandLineTest, HelpIsAskedForEveryCommandOrOne) {
+    const struct {
+        std::vector<std::string> args;
+        Action topic;
+    } cases[] = {
+        {{"--help"}, Action::Help},
+        {{"-h"}, Action::Help},
+        {{"help"}, Action::Help},
+        {{"help", "help"}, Action::Help},
+        {{"help", "--help"}, Action::Help},
+        {{"help", "encrypt"}, Action::Encrypt},
+        {{"help", "decrypt"}, Action::Decrypt},
+        {{"help", "tag"}, Action::Tag},
+        {{"encrypt", "--help"}, Action::Encrypt},
+        {{"encrypt", "--password-stdin", "a", "-h", "--unknown"}, Action::Encrypt},
+        {{"decrypt", "-h"}, Action::Decrypt},
+        {{"tag", "--help"}, Action::Tag},
     };
-    for (const auto& args : refused) {
-        const CommandLine c = ParseCommandLine(args);
-        EXPECT_EQ(c.action, Action::Invalid) << testing::PrintToString(args);
-        EXPECT_FALSE(c.error.empty()) << testing::PrintToString(args);
+    for (const auto& c : cases) {
+        const CommandLine command = ParseCommandLine(c.args);
+        EXPECT_EQ(command.action, Action::Help) << testing::PrintToString(c.args);
+        EXPECT_EQ(command.topic, c.topic) << testing::PrintToString(c.args);
     }
+}
+
+// Each refusal names the command whose help the error points at (Help: no known command).
+TEST(CommandLineTest, RefusesEverythingElse) {
+    const struct {
+        std::vector<std::string> args;
+        Action topic;
+    } cases[] = {
+        {{}, Action::Help},
+        {{"shred", "a"}, Action::Help},
+        {{"--help", "extra"}, Action::Help},
+        {{"--version", "extra"}, Action::Help},
+        {{"-V", "extra"}, Action::Help},
+        {{"help", "shred"}, Action::Help},
+        {{"help", "encrypt", "extra"}, Action::Help},
+        {{"encrypt"}, Action::Encrypt},                          // no path
+        {{"encrypt", "--log"}, Action::Encrypt},                 // no name
+        {{"encrypt", "--log", "", "a"}, Action::Encrypt},
+        {{"decrypt", "--password", "pw", "a"}, Action::Decrypt},  // never a password on the command line
+        {{"tag", "a"}, Action::Tag},
+        {{"tag", "--log", "L"}, Action::Tag},
+    };
+    for (const auto& c : cases) {
+        const CommandLine command = ParseCommandLine(c.args);
+        EXPECT_EQ(command.action, Action::Invalid) << testing::PrintToString(c.args);
+        EXPECT_EQ(command.topic, c.topic) << testing::PrintToString(c.args);
+        EXPECT_FALSE(command.error.empty()) << testing::PrintToString(c.args);
+    }
+}
+
+// The help of a command names the options it takes and no other.
+TEST(CommandLineTest, HelpOfACommandNamesItsOwnOptions) {
+    const struct {
+        Action topic;
+        const char* usage;
+        bool paths;
+    } cases[] = {
+        {Action::Encrypt, "用法: ostrilan encrypt [--password-stdin] [--log NAME] PATH...\n", true},
+        {Action::Decrypt, "用法: ostrilan decrypt [--password-stdin] [--log NAME] PATH...\n", true},
+        {Action::Tag, "用法: ostrilan tag [--password-stdin]\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string help = HelpText(c.topic);
+        EXPECT_EQ(help.find(c.usage), 0u) << help;
+        EXPECT_NE(help.find("\n  --password-stdin "), std::string::npos) << help;
+        EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;
+        EXPECT_EQ(help.find("\n  --log NAME ") != std::string::npos, c.paths) << help;
+        EXPECT_EQ(help.find("\n  -- ") != std::string::npos, c.paths) << help;
+    }
+    EXPECT_EQ(HelpCommand(Action::Tag), "ostrilan help tag");
+    EXPECT_EQ(HelpCommand(Action::Help), "ostrilan help");
 }
 
 TEST(PasswordCheckTest, FollowsThePasswordDialogsOrder) {

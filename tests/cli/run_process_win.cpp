@@ -37,11 +37,11 @@ std::string FromSystemCodePage(const std::string& bytes) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         const std::string& scratchFolder) {
+ProcessResult RunProcessOnBytes(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                                const std::string& scratchFolder) {
     const std::string in = platform::JoinPath(scratchFolder, "stdin"), out = platform::JoinPath(scratchFolder, "stdout"),
                       err = platform::JoinPath(scratchFolder, "stderr");
-    WriteText(in, platform::Utf8ToSystemCodePage(input));
+    WriteText(in, input);
     ProcessResult result;
     {
         CStreamFile inFile(in, false), outFile(out, true), errFile(err, true);
@@ -60,6 +60,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
             if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
+            // The child's handle was this one's: they share the file's position.
+            LARGE_INTEGER position{};
+            if (SetFilePointerEx(inFile.Handle(), LARGE_INTEGER{}, &position, FILE_CURRENT))
+                result.inputRead = position.QuadPart;
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         }

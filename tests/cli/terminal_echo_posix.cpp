@@ -21,6 +21,7 @@
 namespace {
 
 const char PROMPT[] = "请输入密码：";
+const char PROMPT_AGAIN[] = "请重输密码：";
 const int PATIENCE_MS = 30000;  // a guard against a hang, not a measure of speed
 
 enum class Start { Alone, UnderShell };
@@ -173,6 +174,37 @@ TEST(TerminalTest, TypedPasswordIsNotEchoedAndTheEchoComesBack) {
     ASSERT_TRUE(tool.WaitFor(PROMPT)) << tool.Shown();
     EXPECT_FALSE(tool.EchoIsOn());
     ExpectHiddenPasswordTaken(tool);
+}
+
+// The password dialog's refusals on the terminal: after both questions of encrypt, after the
+// one of decrypt, as a line of the tool's own; exit status 2 and the terminal as it was.
+TEST(TerminalTest, RefusedPasswordIsToldAfterTheQuestions) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> typed;  // one line after each question
+        const char* refusal;
+    } cases[] = {
+        {{"encrypt", "nothing"}, {"one", "two"}, "ostrilan: 密码不一致，请重新输入"},
+        {{"encrypt", "nothing"}, {"", ""}, "ostrilan: 密码不能为空！"},
+        {{"decrypt", "nothing"}, {""}, "ostrilan: 密码不能为空！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.typed));
+        CToolOnTerminal tool(c.args);
+        ASSERT_TRUE(tool.Started());
+        const char* questions[] = {PROMPT, PROMPT_AGAIN};
+        size_t from = 0;
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            ASSERT_TRUE(tool.WaitFor(questions[i], from)) << tool.Shown();
+            from = tool.Shown().size();
+            tool.Type(c.typed[i] + "\n");
+        }
+        ASSERT_TRUE(tool.WaitFor(c.refusal, from)) << tool.Shown();
+        const int status = tool.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_EQ(tool.Shown().find(PROMPT_AGAIN) != std::string::npos, c.typed.size() == 2) << tool.Shown();
+        EXPECT_TRUE(tool.TerminalAsAtStart());
+    }
 }
 
 // Every way out while the echo is off gives the terminal back as it was, ends the prompt's

@@ -26,8 +26,12 @@ inline std::vector<std::string> Lines(const std::string& text) {
 class ToolTest : public ::testing::Test {
 protected:
     ProcessResult Run(const std::vector<std::string>& args, const std::string& input) {
-        return RunProcess(platform::JoinPath(platform::ProgramFolder(), TOOL_FILE_NAME), args, input, streams.Path());
+        return RunProcess(Tool(), args, input, streams.Path());
     }
+    ProcessResult RunOnBytes(const std::vector<std::string>& args, const std::string& input) {
+        return RunProcessOnBytes(Tool(), args, input, streams.Path());
+    }
+    static std::string Tool() { return platform::JoinPath(platform::ProgramFolder(), TOOL_FILE_NAME); }
 
     ScratchDir streams;
     ScratchDir files;

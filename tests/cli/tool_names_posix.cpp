@@ -36,7 +36,7 @@ TEST_F(ToolTest, LogOnAFullDiskIsReported) {
         const char* fullLog;
         const char* message;
         const char* otherLog;  // written whole all the same
-    } cases[] = {{"_Suc", "保存成功日志错误！", "_Fail"}, {"_Fail", "保存失败日志错误！", "_Suc"}};
+    } cases[] = {{"_Suc", "ostrilan: 保存成功日志错误！", "_Fail"}, {"_Fail", "ostrilan: 保存失败日志错误！", "_Suc"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fullLog);
         const std::string done = files.File("done"), empty = files.File("empty"), log = files.File("L");
@@ -67,7 +67,7 @@ TEST_F(ToolTest, PasswordIsTakenInCodePage936OrRefused) {
         const char* err;
     } cases[] = {
         {"\xE5\xAF\x86\xE7\xA0\x81\n", 0, "d2293E30f0C964C5F6242486aa8a483c", nullptr},  // 密码
-        {"key \xF0\x9F\x94\x91\n", 2, nullptr, "密码含有不支持的字符，请重新输入"},
+        {"key \xF0\x9F\x94\x91\n", 2, nullptr, "ostrilan: 密码含有不支持的字符，请重新输入"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

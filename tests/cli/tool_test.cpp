@@ -68,7 +68,7 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     std::vector<std::string> out = encrypted;
     out.push_back("加密完成");
     EXPECT_EQ(Lines(encrypt.out), out);
-    EXPECT_EQ(Lines(encrypt.err), (std::vector<std::string>{refused[0], "无法加密，请联系开发商!", refused[1]}));
+    EXPECT_EQ(Lines(encrypt.err), (std::vector<std::string>{refused[0], "ostrilan: 无法加密，请联系开发商!", refused[1]}));
     EXPECT_EQ(ReadText(log + "_Suc"), CrLfLines(encrypted));
     EXPECT_EQ(ReadText(log + "_Fail"), CrLfLines(refused));
     EXPECT_EQ(platform::FileLength(text), LARGE_FILE_SIZE);
@@ -91,7 +91,11 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     EXPECT_EQ(platform::FileLength(empty), 0);
 }
 
+// The input is given as bytes, the same on every platform: ASCII, or bytes that are no text
+// in UTF-8 nor in code page 936.
 TEST_F(ToolTest, PasswordsOnStandardInputAndTheirRefusals) {
+    const std::string notTerminal = "ostrilan: 标准输入不是终端，不能在这里输入密码；从管道或文件读密码请加 --password-stdin";
+    const std::string noCodePageForm = "ostrilan: 密码含有不支持的字符，请重新输入";
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -103,36 +107,73 @@ TEST_F(ToolTest, PasswordsOnStandardInputAndTheirRefusals) {
         {{"tag", "--password-stdin"}, "abc\r\n", 0, "900150983cD24FB0D6963f7d28e17f72", ""},
         {{"tag", "--password-stdin"}, "password", 0, "5f4dCC3B5aA765D61D8327deb882cf99", ""},
         {{"tag", "--password-stdin"}, " pw \n", 0, CCryptJobs::PasswordTag(" pw "), ""},
-        {{"tag", "--password-stdin"}, "\n", 2, "", "密码不能为空！"},
-        {{"tag", "--password-stdin"}, "", 2, "", "密码不能为空！"},
-        // Without --password-stdin the questions of the password dialog, here answered from a pipe.
-        {{"tag"}, "abc\n", 0, "900150983cD24FB0D6963f7d28e17f72", "请输入密码："},
-        {{"encrypt", "nothing"}, "one\ntwo\n", 2, "", "请输入密码：请重输密码：密码不一致，请重新输入"},
-        {{"encrypt", "nothing"}, "\n\n", 2, "", "请输入密码：请重输密码：密码不能为空！"},
+        {{"tag", "--password-stdin"}, "\n", 2, "", "ostrilan: 密码不能为空！"},
+        {{"tag", "--password-stdin"}, "", 2, "", "ostrilan: 密码不能为空！"},
+        // Never a "?" in their place, which would give different passwords one tag: a lead byte
+        // with no trail byte, at the end and before a space, and a byte that starts no character.
+        {{"tag", "--password-stdin"}, "pw\x81\n", 2, "", noCodePageForm},
+        {{"tag", "--password-stdin"}, "pw\x81 x\n", 2, "", noCodePageForm},
+        {{"decrypt", "--password-stdin", "nothing"}, "\xFF\n", 2, "", noCodePageForm},
+        // Without --password-stdin only a terminal is asked: a pipe or a file is left unread.
+        {{"tag"}, "abc\n", 2, "", notTerminal},
+        {{"encrypt", "nothing"}, "pw\npw\n", 2, "", notTerminal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.input));
-        const ProcessResult result = Run(c.args, c.input);
+        const ProcessResult result = RunOnBytes(c.args, c.input);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(Lines(result.out), c.out.empty() ? std::vector<std::string>() : std::vector<std::string>{c.out});
         EXPECT_EQ(Lines(result.err), c.err.empty() ? std::vector<std::string>() : std::vector<std::string>{c.err});
+        if (c.err == notTerminal) {
+            EXPECT_EQ(result.inputRead, 0);
+        }
     }
 }
 
+// A usage error is two lines of the tool's own on standard error: what is wrong, and where the
+// help is. Help and version go to standard output, before anything else is looked at.
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"encrypt"}, {"decrypt", "--password", "pw", "x"}, {"wipe", "x"}}) {
-        const ProcessResult result = Run(args, "pw\n");
-        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
-        EXPECT_EQ(result.out, "") << testing::PrintToString(args);
-        EXPECT_NE(result.err.find("ostrilan encrypt"), std::string::npos) << testing::PrintToString(args);
+    const std::string version = std::string("ostrilan ") + OSTRILAN_VERSION;
+    const std::string usage = "用法:", encryptUsage = "用法: ostrilan encrypt [--password-stdin] [--log NAME] PATH...",
+                      tagUsage = "用法: ostrilan tag [--password-stdin]";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string firstOut;  // the first line of standard output
+        std::vector<std::string> err;
+    } cases[] = {
+        {{}, 2, "", {"ostrilan: 缺少命令", "ostrilan: 详见 ostrilan help"}},
+        {{"wipe", "x"}, 2, "", {"ostrilan: 未知命令: wipe", "ostrilan: 详见 ostrilan help"}},
+        {{"help", "wipe"}, 2, "", {"ostrilan: 未知命令: wipe", "ostrilan: 详见 ostrilan help"}},
+        {{"-V", "x"}, 2, "", {"ostrilan: 多余的参数: x", "ostrilan: 详见 ostrilan help"}},
+        {{"encrypt"}, 2, "", {"ostrilan: 缺少 PATH", "ostrilan: 详见 ostrilan help encrypt"}},
+        {{"decrypt", "--password", "pw", "x"}, 2, "", {"ostrilan: 未知选项: --password", "ostrilan: 详见 ostrilan help decrypt"}},
+        {{"tag", "x"}, 2, "", {"ostrilan: 多余的参数: x", "ostrilan: 详见 ostrilan help tag"}},
+        {{"--help"}, 0, usage, {}},
+        {{"-h"}, 0, usage, {}},
+        {{"help"}, 0, usage, {}},
+        {{"help", "help"}, 0, usage, {}},
+        {{"encrypt", "--help"}, 0, encryptUsage, {}},
+        {{"encrypt", "--password-stdin", "-h", "no such path"}, 0, encryptUsage, {}},
+        {{"help", "encrypt"}, 0, encryptUsage, {}},
+        {{"tag", "--help"}, 0, tagUsage, {}},
+        {{"--version"}, 0, version, {}},
+        {{"-V"}, 0, version, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProcessResult result = Run(c.args, "pw\n");
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        const std::vector<std::string> out = Lines(result.out);
+        EXPECT_EQ(out.empty() ? std::string() : out[0], c.firstOut);
+        EXPECT_EQ(Lines(result.err), c.err);
     }
-    const ProcessResult help = Run({"--help"}, "");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("ostrilan decrypt [--password-stdin] [--log NAME] PATH..."), std::string::npos);
-    const ProcessResult version = Run({"--version"}, "");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(Lines(version.out), std::vector<std::string>{std::string("ostrilan ") + OSTRILAN_VERSION});
+    // The usage names every command.
+    const std::vector<std::string> help = Lines(Run({"help"}, "").out);
+    for (const char* line : {"  ostrilan encrypt [--password-stdin] [--log NAME] PATH...",
+                             "  ostrilan decrypt [--password-stdin] [--log NAME] PATH...", "  ostrilan tag [--password-stdin]",
+                             "  ostrilan help [COMMAND]", "  ostrilan --help | --version"})
+        EXPECT_NE(std::find(help.begin(), help.end(), line), help.end()) << line;
 }
 
 TEST_F(ToolTest, FilesRunInTheOrderGivenAsOneBatch) {
@@ -162,8 +203,9 @@ TEST_F(ToolTest, StoppedBatchHasNoClosingTextAndExitsWithOne) {
         EXPECT_EQ(Lines(result.out), std::vector<std::string>{present + action.second});
         const std::vector<std::string> err = Lines(result.err);
         ASSERT_EQ(err.size(), 1u) << result.err;
-        EXPECT_EQ(err[0].find(missing), 0u) << err[0];
-        EXPECT_GT(err[0].size(), missing.size() + 2) << "the system's text follows the path";
+        const std::string named = "ostrilan: " + missing;
+        EXPECT_EQ(err[0].find(named), 0u) << err[0];
+        EXPECT_GT(err[0].size(), named.size() + 2) << "the system's text follows the path";
         EXPECT_EQ(ReadText(after), "after");
         stopTexts.push_back(err[0]);
     }
@@ -176,7 +218,7 @@ TEST_F(ToolTest, LogThatCannotBeWrittenIsReported) {
     const std::string log = platform::JoinPath(files.File("no-folder"), "L");
     const ProcessResult result = Run({"encrypt", "--password-stdin", "--log", log, file}, "pw\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(Lines(result.err), std::vector<std::string>{"保存成功日志错误！"});
+    EXPECT_EQ(Lines(result.err), std::vector<std::string>{"ostrilan: 保存成功日志错误！"});
 }
 
 }  // namespace

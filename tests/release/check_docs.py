@@ -20,7 +20,7 @@ def read(path):
 
 def help_words(help_text):
     verbs = set(re.findall(r"^\s*ostrilan ([a-z]+)\b", help_text, re.M))
-    options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", help_text))
+    options = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][a-z-]*)", help_text))
     return verbs, options
 
 
@@ -37,9 +37,14 @@ def job_texts(root):
 
 
 def man_entries(man):
-    """Words the manual page sets in bold at the start of a request line (.B, .BR, .BI)."""
+    """Words the manual page sets in bold on a request line: every word of .B, and the first,
+    third... of .BR and .BI ("-h, --help" names both)."""
     plain = man.replace("\\-", "-")
-    return set(re.findall(r"^\.B[RI]? +([^\s\"]+)", plain, re.M))
+    entries = set()
+    for request, rest in re.findall(r"^\.(B|BR|BI) +(.*)$", plain, re.M):
+        words = [w.strip('"') for w in re.findall(r'"[^"]*"|\S+', rest)]
+        entries.update(words if request == "B" else words[::2])
+    return entries
 
 
 def main(root, guide_path, help_path):

@@ -118,8 +118,10 @@ installed() {
   grep -q "Ostrilan $version" <<<"$page" || fail "the manual page does not name version $version"
   words=$(bash -c 'source /usr/share/bash-completion/completions/ostrilan
     COMP_WORDS=(ostrilan ""); COMP_CWORD=1; _ostrilan; echo "${COMPREPLY[*]}"
-    COMP_WORDS=(ostrilan encrypt --); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"')
-  [ "$words" = $'encrypt decrypt tag --help --version\n--password-stdin --log --' ] || fail "completion gave: $words"
+    COMP_WORDS=(ostrilan encrypt --); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"
+    COMP_WORDS=(ostrilan help ""); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"')
+  [ "$words" = $'encrypt decrypt tag help --help --version\n--password-stdin --log --help --\nencrypt decrypt tag help' ] ||
+    fail "completion gave: $words"
   # The installed tool round-trips a file with the shared libraries the package depends on.
   mkdir "$work/files" && head -c 300000 /dev/urandom >"$work/files/f" && cp "$work/files/f" "$work/plain"
   printf 'pw\n' | /usr/bin/ostrilan encrypt --password-stdin "$work/files" >/dev/null
