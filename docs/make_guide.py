@@ -8,11 +8,12 @@ import sys
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--version", required=True)
+    parser.add_argument("--web-host", required=True, help="the maker's web server, as the build's OSTRILAN_WEB_HOST")
     parser.add_argument("source")
     parser.add_argument("output")
     args = parser.parse_args()
     with open(args.source, encoding="utf-8") as f:
-        page = f.read().replace("@VERSION@", args.version)
+        page = f.read().replace("@VERSION@", args.version).replace("@WEB_HOST@", args.web_host)
     left = re.findall(r"@[A-Z_]+@", page)
     if left:
         sys.exit("make_guide: unknown placeholders " + ", ".join(sorted(set(left))))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a release into dist/: the Windows zip, the Debian package, SHA256SUMS, and the help page for the web host.
+# Builds a release into dist/: the Windows zip and installer, the Debian package, SHA256SUMS, and the help page for the web host.
 # Two runs from the same commit give the same bytes: times come from the commit, paths are mapped away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +35,8 @@ stage=build/release-stage
 rm -rf "$stage"
 mkdir -p "$stage"
 
-python3 docs/make_guide.py --version "$version" docs/guide.html "$stage/使用说明.html"
+web_host=$(sed -n 's/^OSTRILAN_WEB_HOST:STRING=//p' build/release-native/CMakeCache.txt)
+python3 docs/make_guide.py --version "$version" --web-host "$web_host" docs/guide.html "$stage/使用说明.html"
 cp "$stage/使用说明.html" dist/help/Ostrilan.html
 cp build/release-win32/app/Ostrilan.exe build/release-win32/cli/ostrilan-cli.exe "$stage/"
 [ -f LICENSE ] && cp LICENSE "$stage/"
@@ -43,11 +44,15 @@ cp build/release-win32/app/Ostrilan.exe build/release-win32/cli/ostrilan-cli.exe
 zip_name=Ostrilan-$version-win32.zip
 python3 scripts/release_zip.py "dist/$zip_name" "$stage"/*
 
+echo "== release: windows installer"
+msi_name=Ostrilan-$version-win32.msi
+python3 scripts/release_msi.py "dist/$msi_name" "$stage" "$version" "$web_host"
+
 echo "== release: debian package"
 (cd build/release-native && rm -rf package && cpack -G DEB >/dev/null)
 deb_name=ostrilan_${version}_$(dpkg --print-architecture).deb
 cp "build/release-native/package/$deb_name" dist/
 
-(cd dist && sha256sum "$zip_name" "$deb_name" >SHA256SUMS)
+(cd dist && sha256sum "$zip_name" "$msi_name" "$deb_name" >SHA256SUMS)
 echo "== release: dist/"
 cat dist/SHA256SUMS
