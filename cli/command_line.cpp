@@ -22,14 +22,15 @@ CommandLine Refuse(const std::string& error) {
 
 const char* UsageText() {
     return "用法:\n"
-           "  ostrilan encrypt [--password-stdin] [--log NAME] PATH...\n"
+           "  ostrilan encrypt [--strong] [--password-stdin] [--log NAME] PATH...\n"
            "  ostrilan decrypt [--password-stdin] [--log NAME] PATH...\n"
            "  ostrilan tag [--password-stdin]\n"
            "  ostrilan --help | --version\n"
            "\n"
            "PATH 为文件时处理该文件，为目录时处理其中全部文件（含子目录）。\n"
            "密码在终端输入（加密时输入两次）；--password-stdin 从标准输入读一行。\n"
-           "--log NAME 保存日志 NAME_Suc 和 NAME_Fail。\n";
+           "--log NAME 保存日志 NAME_Suc 和 NAME_Fail。\n"
+           "--strong 强加密（旧版本无法解密）；解密时自动识别。\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -47,6 +48,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--password-stdin") {
             command.passwordFromStdin = true;
+        } else if (!optionsEnded && arg == "--strong" && command.action == Action::Encrypt) {
+            command.strong = true;
         } else if (!optionsEnded && arg == "--log" && takesPaths) {
             if (++i == args.size() || args[i].empty()) return Refuse("--log 需要一个名字");
             command.logName = args[i];

@@ -8,6 +8,7 @@ enum class Action { Encrypt, Decrypt, Tag, Help, Version, Invalid };
 struct CommandLine {
     Action action = Action::Invalid;
     bool passwordFromStdin = false;
+    bool strong = false;   // encrypt: the strong container
     std::string logName;   // empty: no logs
     std::vector<std::string> paths;
     std::string error;     // why the arguments were refused
