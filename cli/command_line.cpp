@@ -11,7 +11,7 @@ struct Command {
 };
 
 const Command COMMANDS[] = {
-    {"encrypt", Action::Encrypt, " [--password-stdin] [--log NAME] PATH...",
+    {"encrypt", Action::Encrypt, " [--strong] [--password-stdin] [--log NAME] PATH...",
      "加密每个 PATH：为文件时处理该文件，为目录时处理其中全部文件（含子目录，不跟随指向目录的链接）。\n"
      "全部 PATH 为一批；不存在的 PATH 使这一批在那里停止。密码输入两次。\n",
      true},
@@ -26,6 +26,7 @@ const char OPTION_PASSWORD_STDIN[] =
 const char OPTIONS_OF_PATHS[] =
     "  --log NAME        处理完后保存日志 NAME_Suc 和 NAME_Fail\n"
     "  --                选项到此结束，其后都是 PATH\n";
+const char OPTION_STRONG[] = "  --strong          强加密（旧版本无法解密）；解密时自动识别，不需要此选项\n";
 const char OPTION_HELP[] = "  -h, --help        显示本说明\n";
 
 const char HELP_VERB[] = "help";
@@ -80,6 +81,8 @@ CommandLine ParseCommand(const Command& spec, const std::vector<std::string>& ar
             return HelpOn(spec.action);
         } else if (!optionsEnded && arg == "--password-stdin") {
             command.passwordFromStdin = true;
+        } else if (!optionsEnded && arg == "--strong" && spec.action == Action::Encrypt) {
+            command.strong = true;
         } else if (!optionsEnded && arg == "--log" && spec.takesPaths) {
             if (++i == args.size() || args[i].empty()) return Refuse(spec.action, "--log 需要一个名字");
             command.logName = args[i];
@@ -109,11 +112,13 @@ std::string HelpText(Action topic) {
                "PATH 为文件时处理该文件，为目录时处理其中全部文件（含子目录）。\n"
                "密码在终端输入（加密时输入两次）；标准输入不是终端时须加 --password-stdin，从标准输入读一行。\n"
                "--log NAME 保存日志 NAME_Suc 和 NAME_Fail。\n"
+               "--strong 强加密（旧版本无法解密）；解密时自动识别。\n"
                "ostrilan help COMMAND 或 ostrilan COMMAND --help 显示一个命令的说明。\n"
                "-h 即 --help，-V 即 --version。\n";
     }
     std::string help = std::string("用法: ostrilan ") + command->name + command->arguments + "\n\n" +
                        command->description + "\n" + OPTION_PASSWORD_STDIN;
+    if (command->action == Action::Encrypt) help += OPTION_STRONG;
     if (command->takesPaths) help += OPTIONS_OF_PATHS;
     return help + OPTION_HELP;
 }

@@ -11,6 +11,7 @@ struct CommandLine {
     // arguments were refused, so the error can point at its help (Help: no known command).
     Action topic = Action::Help;
     bool passwordFromStdin = false;
+    bool strong = false;   // encrypt: the strong container
     std::string logName;   // empty: no logs
     std::vector<std::string> paths;
     std::string error;     // why the arguments were refused

@@ -18,6 +18,7 @@ int RunBatch(const CommandLine& command, const std::string& password) {
     const WalkMode mode = command.action == Action::Encrypt ? WALK_ENCRYPT : WALK_DECRYPT;
     CTerminalView view;
     CCryptJobs jobs(view, OSTRILAN_DEFAULT_PASSWORD);
+    jobs.SetStrong(command.strong);
     jobs.BeginBatch();
     jobs.RunPaths(command.paths, mode, password);
     jobs.EndBatch(mode);

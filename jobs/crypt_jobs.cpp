@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "crypto/strong_batch.h"
 #include "jobs/job_cipher.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -13,6 +14,7 @@ CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
+    m_strongBatch.reset();
     m_sweptFolders.clear();
     m_bUserStopped = false;
     m_nSuccessCount = 0;
@@ -50,6 +52,7 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::EndBatch(WalkMode mode) {
+    m_strongBatch.reset();
     if (m_bBatchStopped) return;
     if (m_bUserStopped)
         m_view.SetStatusText(CLOSING_TEXT_STOPPED);

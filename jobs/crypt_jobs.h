@@ -1,6 +1,7 @@
 #pragma once
 // The file jobs, batches, result lists and saved logs: the portable base of the main window.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/fs.h"
 
 class CKeptTimes;
+class CStrongBatch;
 
 const int64_t LARGE_FILE_SIZE = 30485760;
 const int TAG_LENGTH = 32;
@@ -44,6 +46,8 @@ public:
     void RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     void EndBatch(WalkMode mode);
     bool BatchStopped() const { return m_bBatchStopped; }
+    // Encryptions of the next batches seal the strong container; decryption needs no choice.
+    void SetStrong(bool strong) { m_bStrong = strong; }
     static std::string PasswordTag(const std::string& password);
     // Where the jobs keep their head copies, journals and lock: the user's private folder
     // (platform::DefaultPrivateFolder) unless a test gives another.
@@ -120,6 +124,16 @@ private:
     void DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
                           const std::string& signature, const std::string& tag, const CKeptTimes& times);
 
+    // strong_jobs.cpp: the strong container's file jobs, with the batch's keys.
+    void EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
+                       bool wasReadOnly, const CKeptTimes& times);
+    void DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
+                       const CKeptTimes& times);
+    // The batch's keys, made on its first strong job; null (told) when the password has no bytes.
+    CStrongBatch* StrongBatch(const std::string& path, const std::string& password);
+    // The line or message of a strong job that did not succeed.
+    void TellStrongFailure(const std::string& path, int code, bool encrypting);
+
     // head_crypt.cpp: the steps of HeadEncrypt and HeadDecrypt without the file's times,
     // which their caller keeps; the head write keeps them in the journal.
     bool HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
@@ -148,4 +162,6 @@ private:
     bool m_bJournalsUnknown = false;
     std::set<std::string> m_sweptFolders;  // the private folder could not be looked through
     unsigned m_nSizeErrorCode = 0;
+    bool m_bStrong = false;
+    std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end
 };

@@ -3,6 +3,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
 #include "jobs/kept_times.h"
+#include "jobs/strong_file_job.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
@@ -141,6 +142,10 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    if (m_bStrong) {
+        EncryptStrong(path, target, password, readOnly, times);
+        return;
+    }
     const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, password, readOnly, times.Times())
                                                    : SealSteps(target, password, false, readOnly) == FC_OK;
     // A seal gets the times back whatever its code; a failed head job has written nothing.
@@ -154,6 +159,11 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
 
 void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {
     const CKeptTimes times(target);
+    // The strong magic first: the older container's check takes it as well.
+    if (IsStrongFile(target)) {
+        DecryptStrong(path, target, password, times);
+        return;
+    }
     CJobCipher cipher;
     const std::string signature = cipher.ReadSignature(target);
     if (signature.empty()) {

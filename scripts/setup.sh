@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine32 fonts-wine xvfb xdotool imagemagick fonts-wqy-zenhei fonts-arphic-uming locales
   openssl gzip python3 age
+  libgcrypt20-dev libgcrypt-mingw-w64-dev python3-argon2 python3-cryptography
   dpkg-dev man-db chromium
 )
 

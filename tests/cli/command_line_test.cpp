@@ -89,10 +89,11 @@ TEST(CommandLineTest, HelpOfACommandNamesItsOwnOptions) {
         Action topic;
         const char* usage;
         bool paths;
+        bool strong;
     } cases[] = {
-        {Action::Encrypt, "用法: ostrilan encrypt [--password-stdin] [--log NAME] PATH...\n", true},
-        {Action::Decrypt, "用法: ostrilan decrypt [--password-stdin] [--log NAME] PATH...\n", true},
-        {Action::Tag, "用法: ostrilan tag [--password-stdin]\n", false},
+        {Action::Encrypt, "用法: ostrilan encrypt [--strong] [--password-stdin] [--log NAME] PATH...\n", true, true},
+        {Action::Decrypt, "用法: ostrilan decrypt [--password-stdin] [--log NAME] PATH...\n", true, false},
+        {Action::Tag, "用法: ostrilan tag [--password-stdin]\n", false, false},
     };
     for (const auto& c : cases) {
         const std::string help = HelpText(c.topic);
@@ -101,6 +102,7 @@ TEST(CommandLineTest, HelpOfACommandNamesItsOwnOptions) {
         EXPECT_NE(help.find("\n  -h, --help "), std::string::npos) << help;
         EXPECT_EQ(help.find("\n  --log NAME ") != std::string::npos, c.paths) << help;
         EXPECT_EQ(help.find("\n  -- ") != std::string::npos, c.paths) << help;
+        EXPECT_EQ(help.find("\n  --strong ") != std::string::npos, c.strong) << help;
     }
     EXPECT_EQ(HelpCommand(Action::Tag), "ostrilan help tag");
     EXPECT_EQ(HelpCommand(Action::Help), "ostrilan help");

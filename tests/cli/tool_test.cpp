@@ -134,7 +134,7 @@ TEST_F(ToolTest, PasswordsOnStandardInputAndTheirRefusals) {
 // help is. Help and version go to standard output, before anything else is looked at.
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
     const std::string version = std::string("ostrilan ") + OSTRILAN_VERSION;
-    const std::string usage = "用法:", encryptUsage = "用法: ostrilan encrypt [--password-stdin] [--log NAME] PATH...",
+    const std::string usage = "用法:", encryptUsage = "用法: ostrilan encrypt [--strong] [--password-stdin] [--log NAME] PATH...",
                       tagUsage = "用法: ostrilan tag [--password-stdin]";
     const struct {
         std::vector<std::string> args;
@@ -170,7 +170,7 @@ TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
     }
     // The usage names every command.
     const std::vector<std::string> help = Lines(Run({"help"}, "").out);
-    for (const char* line : {"  ostrilan encrypt [--password-stdin] [--log NAME] PATH...",
+    for (const char* line : {"  ostrilan encrypt [--strong] [--password-stdin] [--log NAME] PATH...",
                              "  ostrilan decrypt [--password-stdin] [--log NAME] PATH...", "  ostrilan tag [--password-stdin]",
                              "  ostrilan help [COMMAND]", "  ostrilan --help | --version"})
         EXPECT_NE(std::find(help.begin(), help.end(), line), help.end()) << line;

@@ -26,9 +26,10 @@ def help_words(help_text):
 
 def job_texts(root):
     """The literal texts the jobs put on the lists or in message boxes."""
-    header = read(root + "/jobs/job_texts.h")
-    texts = re.findall(r'^const char (?:SUFFIX|MSG|CLOSING_TEXT|FOLDER_LINE|STATUS_COUNT)\w*\[\] = "(.*)";$',
-                       header, re.M)
+    texts = []
+    for header in ("job_texts.h", "strong_texts.h"):
+        texts += re.findall(r'^const char (?:SUFFIX|MSG|CLOSING_TEXT|FOLDER_LINE|STATUS_COUNT)\w*\[\] = "(.*)";$',
+                            read(root + "/jobs/" + header), re.M)
     steps = read(root + "/jobs/seal_steps.cpp")
     texts += [t.rstrip() for t in re.findall(r'return "([^"]+)";', steps)]
     for source in ("head_crypt.cpp", "seal_steps.cpp", "crypt_jobs.cpp"):

@@ -1,0 +1,106 @@
+#include <optional>
+
+#include "crypto/strong_batch.h"
+#include "jobs/crypt_jobs.h"
+#include "jobs/kept_times.h"
+#include "jobs/read_only_lift.h"
+#include "jobs/strong_file_job.h"
+#include "jobs/strong_texts.h"
+#include "platform/text_codec.h"
+
+CStrongBatch* CCryptJobs::StrongBatch(const std::string& path, const std::string& password) {
+    if (!m_strongBatch) {
+        // Strict code page 936, as the password rule took it; no default stands in.
+        const std::optional<std::string> bytes = platform::Utf8ToCp936(password);
+        if (!bytes || bytes->empty()) {
+            m_view.ShowMessage(path + ": " + (bytes ? MSG_PASSWORD_EMPTY : MSG_PASSWORD_NO_CODE_PAGE_FORM));
+            m_bBatchStopped = true;
+            return nullptr;
+        }
+        m_strongBatch = std::make_unique<CStrongBatch>(*bytes);
+    }
+    return m_strongBatch.get();
+}
+
+void CCryptJobs::TellStrongFailure(const std::string& path, int code, bool encrypting) {
+    switch (code) {
+    case SC_WRONG_PASSWORD:
+        AddFailureLine(path + SUFFIX_STRONG_WRONG_PASSWORD);
+        break;
+    case SC_DAMAGED:
+    case SC_OTHER_FORM:
+        AddFailureLine(path + SUFFIX_STRONG_DAMAGED);
+        break;
+    case SC_UNSUPPORTED:
+        AddFailureLine(path + SUFFIX_STRONG_UNSUPPORTED);
+        break;
+    case SC_KDF_MEMORY:
+        AddFailureLine(path + SUFFIX_STRONG_KDF_MEMORY);
+        break;
+    case SC_DLL_MISSING:
+        m_view.ShowMessage(MSG_STRONG_DLL_MISSING);
+        m_bBatchStopped = true;
+        break;
+    case SC_NO_RANDOM:
+        m_view.ShowMessage(MSG_STRONG_NO_RANDOM);
+        m_bBatchStopped = true;
+        break;
+    case SC_BATCH_STOPPED:
+        m_bBatchStopped = true;
+        break;
+    default:
+        AddFailureLine(path + (encrypting ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED));
+        break;
+    }
+}
+
+void CCryptJobs::EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
+                               bool wasReadOnly, const CKeptTimes& times) {
+    CStrongBatch* batch = StrongBatch(path, password);
+    if (!batch) return;
+    if (batch->Derivations() == 0) m_view.SetStatusText(STATUS_MAKING_KEY);
+    CReadOnlyLift lift(target, wasReadOnly);
+    if (!lift.Lifted()) {
+        AddFailureLine(path + SUFFIX_NOT_WRITABLE);
+        return;
+    }
+    // Every size is sealed whole for now; a large file's line says so.
+    const bool large = platform::FileLength(target) >= LARGE_FILE_SIZE;
+    const int code = SealStrongWhole(target, *batch);
+    times.Restore();
+    if (code != SC_OK) {
+        TellStrongFailure(path, code, true);
+        return;
+    }
+    lift.KeepCleared();
+    AddSuccessLine(path + (large ? SUFFIX_STRONG_WHOLE_OF_LARGE : SUFFIX_STRONG_ENCRYPTED));
+}
+
+void CCryptJobs::DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
+                               const CKeptTimes& times) {
+    StrongHeader header;
+    int code = InspectStrongFile(target, header);
+    // The head form's reader is in the engine; its job (journal and lock) is not written yet.
+    if (code == SC_OK && header.form == STRONG_HEAD) code = SC_UNSUPPORTED;
+    if (code != SC_OK) {
+        TellStrongFailure(path, code, false);
+        return;
+    }
+    if (platform::IsReadOnly(target)) {
+        AddFailureLine(path + SUFFIX_NOT_WRITABLE);
+        return;
+    }
+    CStrongBatch* batch = StrongBatch(path, password);
+    if (!batch) return;
+    code = OpenStrongWhole(target, *batch);
+    times.Restore();
+    if (code != SC_OK) {
+        TellStrongFailure(path, code, false);
+        if (batch->Stopped() && !m_bBatchStopped) {
+            m_view.ShowMessage(MSG_STRONG_TOO_MANY_WRONG);
+            m_bBatchStopped = true;
+        }
+        return;
+    }
+    AddSuccessLine(path + SUFFIX_DECRYPTED);
+}
