@@ -39,6 +39,13 @@ web_host=$(sed -n 's/^OSTRILAN_WEB_HOST:STRING=//p' build/release-native/CMakeCa
 python3 docs/make_guide.py --version "$version" --web-host "$web_host" docs/guide.html "$stage/使用说明.html"
 cp "$stage/使用说明.html" dist/help/Ostrilan.html
 cp build/release-win32/app/Ostrilan.exe build/release-win32/cli/ostrilan-cli.exe "$stage/"
+# libgcrypt's DLLs for the strong container, stripped, with their licences (LGPL 2.1 or later).
+for dll in $(sed -n 's/^OSTRILAN_GCRYPT_DLLS:INTERNAL=//p' build/release-win32/CMakeCache.txt | tr ';' ' '); do
+  i686-w64-mingw32-strip -o "$stage/$(basename "$dll")" "$dll"
+done
+for library in libgcrypt libgpg-error; do
+  cat "/usr/share/doc/$library-mingw-w64-dev/copyright" /usr/share/common-licenses/LGPL-2.1 >"$stage/LICENSE-$library.txt"
+done
 [ -f LICENSE ] && cp LICENSE "$stage/"
 
 zip_name=Ostrilan-$version-win32.zip

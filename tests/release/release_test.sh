@@ -40,17 +40,18 @@ done
 dist=$work/a/dist
 zip=$dist/Ostrilan-$version-win32.zip
 deb=$dist/ostrilan_${version}_amd64.deb
+msi=$dist/Ostrilan-$version-win32.msi
 
 echo "== release test: same bytes from both clones"
 cmp "$dist/SHA256SUMS" "$work/other-path/b/dist/SHA256SUMS" || {
   cat "$dist/SHA256SUMS" "$work/other-path/b/dist/SHA256SUMS"; fail "the two runs differ"; }
 cmp "$dist/help/Ostrilan.html" "$work/other-path/b/dist/help/Ostrilan.html" || fail "the help pages differ"
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
-[ "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "Ostrilan-$version-win32.zip ostrilan_${version}_amd64.deb " ] ||
+[ "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "Ostrilan-$version-win32.msi Ostrilan-$version-win32.zip ostrilan_${version}_amd64.deb " ] ||
   fail "SHA256SUMS lists: $(cat "$dist/SHA256SUMS")"
 
 echo "== release test: the zip"
-expected="Ostrilan.exe ostrilan-cli.exe 使用说明.html"
+expected="LICENSE-libgcrypt.txt LICENSE-libgpg-error.txt Ostrilan.exe libgcrypt-20.dll libgpg-error-0.dll ostrilan-cli.exe 使用说明.html"
 [ -f "$work/a/LICENSE" ] && expected="LICENSE $expected"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$listed" = "$(tr ' ' '\n' <<<"$expected" | sort | tr '\n' ' ')" ] || fail "zip holds: $listed"
