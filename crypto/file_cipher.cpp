@@ -80,7 +80,7 @@ public:
     // any byte reaches it.
     int Create(const std::string& path, platform::File& source) {
         if (!CreateBeside(path)) return FC_DEST_ERROR;
-        if (m_log != nullptr) m_log->Made(m_path, m_file.Identity());
+        if (m_log != nullptr) m_log->Made(m_path, m_file);
         switch (m_file.TakeAccessOf(source)) {
         case platform::MetadataLoss::None: return FC_OK;
         case platform::MetadataLoss::Owner: return FC_OWNER_NOT_KEPT;

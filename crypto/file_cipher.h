@@ -50,7 +50,7 @@ class ITemporaryFileLog {
 public:
     virtual ~ITemporaryFileLog() = default;
     virtual void Making(const std::string& path) = 0;
-    virtual void Made(const std::string& path, const platform::FileIdentity& identity) = 0;
+    virtual void Made(const std::string& path, platform::File& file) = 0;
     virtual void Gone(const std::string& path) = 0;
 };
 

@@ -71,11 +71,12 @@ void COwnTemporaries::Making(const std::string& path) {
     m_records[path] = std::move(record);
 }
 
-void COwnTemporaries::Made(const std::string& path, const platform::FileIdentity& identity) {
+void COwnTemporaries::Made(const std::string& path, platform::File& file) {
     const auto found = m_records.find(path);
+    const platform::FileIdentity identity = file.Identity();
     if (found == m_records.end() || !identity.valid) return;
     std::ostringstream text;
-    text << identity.volume << ' ' << identity.fileId << ' ' << platform::ReadFileTimes(path).creation << '\n';
+    text << identity.volume << ' ' << identity.fileId << ' ' << file.CreationTime() << '\n';
     const std::string line = text.str();
     found->second.file.Write(line.data(), line.size());
     found->second.file.Close();

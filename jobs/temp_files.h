@@ -17,7 +17,7 @@ public:
 
     // A file that could not be recorded is only never removed as a leftover.
     void Making(const std::string& path) override;
-    void Made(const std::string& path, const platform::FileIdentity& identity) override;
+    void Made(const std::string& path, platform::File& file) override;
     void Gone(const std::string& path) override;
 
 private:

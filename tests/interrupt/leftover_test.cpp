@@ -110,8 +110,8 @@ TEST(Leftovers, AKilledSealsFileIsRemovedAndAUsersFilesOfAnyNameAreKept) {
     EXPECT_EQ("and its backup", ReadText(folder.File(USERS_BACKUP_NAME)));
 }
 
-// A record proves only the very file it was made for: a user's file put in the leftover's
-// place (by name, another file) stays, named directly or met in a walk; the record goes.
+// A record proves only the very file it was made for: a user's file moved into the leftover's
+// place stays, named directly or met in a walk; the record goes.
 TEST(Leftovers, AUsersFileInALeftoversPlaceIsKept) {
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "named directly" : "in a walk");
@@ -121,13 +121,14 @@ TEST(Leftovers, AUsersFileInALeftoversPlaceIsKept) {
         WriteBytes(folder.File("a.txt"), TextBytes(3000, 3));
         const KilledSeal killed(folder.File("a.txt"), folder, program, aside);
         ASSERT_FALSE(killed.temporary.empty());
-        fs::remove(fs::u8path(killed.temporary));
-        WriteText(killed.temporary, "the user's file now");
+        WriteText(folder.File("mine.txt"), "the user's file now");
+        fs::rename(fs::u8path(folder.File("mine.txt")), fs::u8path(killed.temporary));
 
         CRecordedJobs run(program.Path());
         run.jobs.BeginBatch();
         run.jobs.RunPaths({named ? killed.temporary : folder.Path()}, WALK_ENCRYPT, PASSWORD);
         EXPECT_EQ(run.view.Failure(), std::vector<std::string>());
+        ASSERT_FALSE(run.view.Success().empty()) << (run.view.Messages().empty() ? "" : run.view.Messages()[0]);
         EXPECT_EQ(run.view.Success().front(), killed.temporary + SUFFIX_ENCRYPTED);
         EXPECT_TRUE(fs::exists(fs::u8path(killed.temporary)));
         EXPECT_EQ(OwnFilesIn(program.Path()), std::vector<std::string>());
