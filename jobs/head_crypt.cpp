@@ -7,6 +7,7 @@
 #include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
+#include "jobs/temp_files.h"
 #include "platform/dir_search.h"
 #include "platform/file.h"
 
@@ -152,6 +153,9 @@ bool CCryptJobs::CompletePendingJournal() {
             if (journal.CompletePending(journalFile) == CHeadJournal::JOURNAL_DONE) continue;
             clean = false;
             TellKeptJournal(journal.Path(), journalFile);
+        } else if (platform::IsOwnName(name, TEMP_RECORD_KIND)) {
+            // A temporary file beside a file, made by a job that was killed.
+            RemoveRecordedLeftover(search.Path());
         } else if (platform::IsOwnName(name, HEAD_COPY_KIND) || CFileCipher::IsTemporaryName(name)) {
             // What an interrupted head job left holds copies of a head; nothing needs it now.
             RemoveOwnLeftover(search.Path());
@@ -172,14 +176,11 @@ void CCryptJobs::RemoveOwnLeftover(const std::string& path) {
     if (platform::InspectEntry(path).kind == platform::EntryKind::Regular) platform::RemoveFile(path);
 }
 
-void CCryptJobs::RemoveLeftoversBeside(const std::string& target) {
-    const size_t separator = platform::LastSeparator(target);
-    if (separator == std::string::npos) return;
-    const std::string folder = target.substr(0, separator + 1);
-    if (!m_sweptFolders.insert(folder).second) return;
-    CLockHold lock(m_lock, PrivateFolder());
-    platform::DirectorySearch search;
-    if (!lock.IsHeld() || !search.Start(folder)) return;
-    while (search.Next())
-        if (CFileCipher::IsTemporaryName(search.Name())) RemoveOwnLeftover(search.Path());
+bool CCryptJobs::RemovedAsLeftover(const std::string& path) {
+    const size_t separator = platform::LastSeparator(path);
+    if (!CFileCipher::IsTemporaryName(separator == std::string::npos ? path : path.substr(separator + 1)))
+        return false;
+    // What killed jobs left is removed with their journals; a user's file of the name stays.
+    CompletePendingJournal();
+    return platform::InspectEntry(path).kind == platform::EntryKind::Missing;
 }

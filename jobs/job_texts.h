@@ -20,6 +20,14 @@ const char SUFFIX_LINK[] = " -- 是链接，未处理";
 const char SUFFIX_HARD_LINKED[] = " -- 有多个硬链接，未处理";
 const char SUFFIX_NOT_REGULAR[] = " -- 不是普通文件，未处理";
 const char SUFFIX_FOLDER_UNREADABLE[] = " -- 无法读取目录";
+// A rewrite that could not give the new file what the file had; the file is left as it is.
+const char SUFFIX_OWNER_NOT_KEPT[] = " -- 无法保留文件的所有者，未处理";
+const char SUFFIX_GROUP_NOT_KEPT[] = " -- 无法保留文件的所属组，未处理";
+const char SUFFIX_ACCESS_LIST_NOT_KEPT[] = " -- 无法保留文件的访问控制列表，未处理";
+const char SUFFIX_ATTRIBUTES_NOT_KEPT[] = " -- 无法保留文件的扩展属性，未处理";
+// A plain file of whole chunks whose last 16 bytes are all 0x10: once sealed it could not be
+// told from a padded one.
+const char SUFFIX_ENDS_LIKE_PADDING[] = " -- 加密失败，文件末尾的 16 个字节都是 0x10，解密时无法与填充区分";
 // A head record an interrupted job left that cannot be put back now; it is kept.
 const char SUFFIX_JOURNAL_KEPT[] = " -- 上次中断的文件头无法恢复，记录保留在 ";
 // A file whose interrupted head may not be put back yet (or the record could not be looked for).
@@ -55,4 +63,6 @@ const char PROMPT_PASSWORD_AGAIN[] = "请重输密码：";
 // of a head, and the journals of head writes. Beside them lies the lock.
 const char HEAD_COPY_KIND[] = "head";
 const char JOURNAL_KIND[] = "journal";
+// The record of a temporary file the engine made beside a file (jobs/temp_files.h).
+const char TEMP_RECORD_KIND[] = "made";
 const char LOCK_NAME[] = "ostrilan.lock";
