@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
 #include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
@@ -127,7 +128,8 @@ private:
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
                    const platform::FileIdentity& read, const platform::FileTimes& times);
-    void TellKeptJournal(const std::string& journalPath, const std::string& filePath);
+    // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.
+    void TellKeptJournal(CHeadJournal::Outcome outcome, const std::string& keptAt, const std::string& filePath);
     void RemoveOwnLeftover(const std::string& path);
     // The engine's leftovers beside a file named directly, once per folder and batch.
     void RemoveLeftoversBeside(const std::string& target);

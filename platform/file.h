@@ -17,6 +17,7 @@ enum class OpenMode {
 };
 
 struct FileIdentity;
+struct FileClock;
 
 class File {
 public:
@@ -48,6 +49,8 @@ public:
     bool Flush();
     // Which file is open and what it holds now.
     FileIdentity Identity();
+    // Its birth, change and last-write times now.
+    FileClock Clock();
     // Whether this user alone wrote the file: a regular file owned by this user that
     // nobody else may write (always so on Windows, where the private folder is the user's).
     bool IsPrivate();
