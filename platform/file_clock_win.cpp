@@ -53,8 +53,9 @@ FileClock File::Clock() {
     if (query == nullptr || m_handle == INVALID_HANDLE_VALUE ||
         query(m_handle, &status, &info, sizeof info, FILE_BASIC_INFORMATION_CLASS) < 0)
         return clock;
+    // The creation time is one any program may set, and Wine gives the Unix change time for
+    // it: never a birth. An NTFS file number carries a count of its own that tells a reuse.
     clock.valid = true;
-    clock.birth = Ticks(info.creation);
     clock.change = Ticks(info.change);
     clock.lastWrite = Ticks(info.lastWrite);
     return clock;

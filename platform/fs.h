@@ -48,7 +48,7 @@ extern const uint64_t FILE_TIME_SECOND;
 uint64_t FileTimeNow();
 // When a file was made, last changed in any way (written, or its times, mode or owner set:
 // no program can set this one) and last written, as the system keeps them (File::Clock).
-// A birth of 0 is one the file system does not keep.
+// A birth of 0 is one the system does not keep (always so on Windows).
 struct FileClock {
     bool valid = false;
     uint64_t birth = 0;

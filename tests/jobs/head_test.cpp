@@ -263,10 +263,7 @@ TEST_F(JournalStateTest, OnlyTheStateTheInterruptedWriteLeavesIsPutBack) {
         {"volume", CHeadJournal::JOURNAL_SET_ASIDE, [](CHeadJournal::Target& target) { target.identity.volume ^= 1; },
          [] {}},
         {"birth: the number reused by a file made since", CHeadJournal::JOURNAL_SET_ASIDE,
-         [](CHeadJournal::Target& target) {
-             ASSERT_NE(target.clock.birth, 0u) << "no birth time kept here";
-             target.clock.birth -= platform::FILE_TIME_SECOND;
-         },
+         [](CHeadJournal::Target& target) { target.clock.birth += platform::FILE_TIME_SECOND; },
          [] {}},
         // Written while the job ran, changed (its times set) long after.
         {"change time after the job", CHeadJournal::JOURNAL_FILE_WAITS,
@@ -286,10 +283,12 @@ TEST_F(JournalStateTest, OnlyTheStateTheInterruptedWriteLeavesIsPutBack) {
         {"a copy of the journal after its job finished", CHeadJournal::JOURNAL_SET_ASIDE, [](CHeadJournal::Target&) {},
          [&] {
              WritePages(newHead, 0, PageCount());
-             const Bytes saved = ReadBytes(journalPath);
+             // Put back as a restore does: written beside, then named over the old place.
+             const std::string restored = privateFolder.File("restored");
+             WriteBytes(restored, ReadBytes(journalPath));
+             std::filesystem::permissions(restored, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
              ASSERT_TRUE(platform::RemoveFile(journalPath));
-             WriteBytes(journalPath, saved);
-             std::filesystem::permissions(journalPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+             ASSERT_TRUE(platform::RenameOver(restored, journalPath));
          }},
     };
     for (const Case& c : cases) {
@@ -392,9 +391,11 @@ TEST_F(JournalStateTest, OnlyAJournalWhoseFileIsStillThereKeepsItWaiting) {
         EXPECT_TRUE(ReadBytes(path) == changed);
     }
 
-    // The user deletes the file and writes another there.
-    ASSERT_TRUE(platform::RemoveFile(path));
-    WriteBytes(path, plain);
+    // Another program saves another file there, written beside and named over it. (A file
+    // deleted and written anew on the same number is told by its birth where the system keeps one.)
+    const std::string saved = files.File("saved.tmp");
+    WriteBytes(saved, plain);
+    ASSERT_TRUE(platform::RenameOver(saved, path));
     const std::string aside = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_SET_ASIDE_KIND;
     for (int batch = 0; batch < 2; ++batch) {
         SCOPED_TRACE(batch);
