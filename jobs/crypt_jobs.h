@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
 #include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
@@ -143,7 +144,8 @@ private:
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
                    const platform::FileIdentity& read, const platform::FileTimes& times);
-    void TellKeptJournal(const std::string& journalPath, const std::string& filePath);
+    // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.
+    void TellKeptJournal(CHeadJournal::Outcome outcome, const std::string& keptAt, const std::string& filePath);
     void RemoveOwnLeftover(const std::string& path);
     // Whether path, named as the engine names its temporary files, was one a killed job left,
     // now removed with the rest of what such jobs left.

@@ -76,7 +76,7 @@ void COwnTemporaries::Made(const std::string& path, platform::File& file) {
     const platform::FileIdentity identity = file.Identity();
     if (found == m_records.end() || !identity.valid) return;
     std::ostringstream text;
-    text << identity.volume << ' ' << identity.fileId << ' ' << file.CreationTime() << '\n';
+    text << identity.volume << ' ' << identity.fileId << ' ' << file.Clock().birth << '\n';
     const std::string line = text.str();
     found->second.file.Write(line.data(), line.size());
     found->second.file.Close();

@@ -17,6 +17,7 @@ enum class OpenMode {
 };
 
 struct FileIdentity;
+struct FileClock;
 
 // What of a file's owner, group and access rules another file could not be given.
 enum class MetadataLoss { None, Owner, Group, AccessList, Attributes };
@@ -51,9 +52,8 @@ public:
     bool Flush();
     // Which file is open and what it holds now.
     FileIdentity Identity();
-    // When the open file was made, in the units of FileTimes, where the system keeps a time
-    // that never moves (POSIX: the birth time); 0 elsewhere.
-    uint64_t CreationTime();
+    // Its birth, change and last-write times now.
+    FileClock Clock();
     // Whether this user alone wrote the file: a regular file owned by this user that
     // nobody else may write (always so on Windows, where the private folder is the user's).
     bool IsPrivate();

@@ -12,6 +12,7 @@
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/support/journal_target.h"
 
 namespace fs = std::filesystem;
 
@@ -250,8 +251,7 @@ TEST_F(PosixSafetyTest, WhatOthersPlantedInThePrivateFolderIsNeverUsed) {
     const auto plantJournal = [&](mode_t mode, bool foreign) {
         const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
         CHeadJournal journal(journalPath);
-        EXPECT_TRUE(journal.Write(victim, platform::IdentityOf(victim), zeros.data(), victimBytes.data(), HEAD_SIZE,
-                                  platform::ReadFileTimes(victim)));
+        EXPECT_TRUE(journal.Write(JournalTargetOf(victim), zeros.data(), victimBytes.data(), HEAD_SIZE));
         EXPECT_EQ(0, ::chmod(journalPath.c_str(), mode));
         if (foreign) {
             EXPECT_EQ(0, ::chown(journalPath.c_str(), OTHER_USER, OTHER_GROUP));
@@ -307,8 +307,7 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
     const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
     {
         CHeadJournal journal(journalPath);
-        ASSERT_TRUE(journal.Write(platform::ResolvedPath("movie.mkv"), platform::IdentityOf("movie.mkv"),
-                                  original.data(), newHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+        ASSERT_TRUE(journal.Write(JournalTargetOf("movie.mkv"), original.data(), newHead.data(), HEAD_SIZE));
     }
     Bytes torn = original;
     std::fill(torn.begin(), torn.begin() + 8192, 0xAB);
@@ -328,22 +327,24 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
     EXPECT_FALSE(fs::exists(journalPath));
     EXPECT_EQ(view.Success(), std::vector<std::string>{"other.txt -- 加密成功"});
 
-    // A journal whose file was replaced by another of the same name and length is kept and told once.
+    // A journal whose file was replaced by another of the same name and length is told once
+    // and set aside, and the new file is a file like any other.
     {
         CHeadJournal journal(journalPath);
-        ASSERT_TRUE(journal.Write(path, platform::IdentityOf(path), original.data(), newHead.data(), HEAD_SIZE,
-                                  platform::ReadFileTimes(path)));
+        ASSERT_TRUE(journal.Write(JournalTargetOf(path), original.data(), newHead.data(), HEAD_SIZE));
     }
     fs::remove(path);
     const Bytes replacement = TextBytes(original.size(), 8);
     WriteBytes(path, replacement);
     jobs.BeginBatch();
     jobs.RunPaths({other, path, other}, WALK_DECRYPT, TEST_PASSWORD);
-    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + SUFFIX_JOURNAL_KEPT + journalPath,
-                                                        path + SUFFIX_WAITS_FOR_JOURNAL}));
-    EXPECT_EQ(view.Success(), (std::vector<std::string>{other + " -- 解密成功!", other + " -- 未加密"}));
+    const std::string aside = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_SET_ASIDE_KIND;
+    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + SUFFIX_JOURNAL_KEPT + aside + JOURNAL_SET_ASIDE_ADVICE}));
+    EXPECT_EQ(view.Success(),
+              (std::vector<std::string>{other + " -- 解密成功!", path + " -- 未加密", other + " -- 未加密"}));
     EXPECT_TRUE(ReadBytes(path) == replacement);
-    EXPECT_TRUE(fs::exists(journalPath));
+    EXPECT_FALSE(fs::exists(journalPath));
+    EXPECT_TRUE(fs::exists(aside));
 }
 
 }  // namespace
