@@ -23,6 +23,7 @@ const int PAD_UNITS_OFFSET = 20;
 const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
 // The kind of the engine's own names (platform::NewOwnName), beside the file it seals.
 const char TEMP_KIND[] = "tmp";
+const int TEMP_NAME_TRIES = 16;
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
 
@@ -65,15 +66,30 @@ std::string FolderOf(const std::string& path) {
 // exclusively and owner-only; removed unless it took the source's place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(platform::Durability durability) : m_durability(durability) {}
+    TemporaryFile(platform::Durability durability, ITemporaryFileLog* log) : m_durability(durability), m_log(log) {}
     ~TemporaryFile() {
         m_file.Close();
-        if (!m_path.empty() && !m_bKept) platform::RemoveFile(m_path);
+        if (m_path.empty()) return;
+        if (!m_bKept) platform::RemoveFile(m_path);
+        if (m_log != nullptr) m_log->Gone(m_path);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Create(const std::string& source) { return m_file.CreateOwn(FolderOf(source), TEMP_KIND, m_path); }
+    // Made owner-only and exclusively, then given the source's owner and access rules before
+    // any byte reaches it.
+    int Create(const std::string& path, platform::File& source) {
+        if (!CreateBeside(path)) return FC_DEST_ERROR;
+        if (m_log != nullptr) m_log->Made(m_path, m_file);
+        switch (m_file.TakeAccessOf(source)) {
+        case platform::MetadataLoss::None: return FC_OK;
+        case platform::MetadataLoss::Owner: return FC_OWNER_NOT_KEPT;
+        case platform::MetadataLoss::Group: return FC_GROUP_NOT_KEPT;
+        case platform::MetadataLoss::AccessList: return FC_ACCESS_LIST_NOT_KEPT;
+        case platform::MetadataLoss::Attributes: return FC_ATTRIBUTES_NOT_KEPT;
+        }
+        return FC_ACCESS_LIST_NOT_KEPT;
+    }
     platform::File& File() { return m_file; }
     // The source's metadata, its data on the disk when it must be, and the handle closed,
     // so the file can replace the source.
@@ -86,7 +102,23 @@ public:
     }
 
 private:
+    // The log hears each name before the file exists, so no instant has a file it never heard of.
+    bool CreateBeside(const std::string& source) {
+        for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+            const std::string name = platform::JoinPath(FolderOf(source), platform::NewOwnName(TEMP_KIND));
+            if (m_log != nullptr) m_log->Making(name);
+            if (m_file.CreateNew(name)) {
+                m_path = name;
+                return true;
+            }
+            if (m_log != nullptr) m_log->Gone(name);
+            if (!platform::FileExists(name)) return false;
+        }
+        return false;
+    }
+
     platform::Durability m_durability;
+    ITemporaryFileLog* m_log;
     std::string m_path;
     platform::File m_file;
     bool m_bKept = false;
@@ -173,8 +205,9 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 
     uint8_t header[CONTAINER_HEADER_SIZE];
     MakeHeader(signature, length, header);
-    TemporaryFile temp(m_durability);
-    if (!temp.Create(path)) return FC_DEST_ERROR;
+    TemporaryFile temp(m_durability, m_temporaryLog);
+    const int created = temp.Create(path, source);
+    if (created != FC_OK) return created;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
     const int sealed = SealBody(source, length, temp.File(), password);
     if (sealed != FC_OK) return sealed;
@@ -266,8 +299,9 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (pad < 0) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    TemporaryFile temp(m_durability);
-    if (!temp.Create(path)) return FC_DEST_ERROR;
+    TemporaryFile temp(m_durability, m_temporaryLog);
+    const int created = temp.Create(path, source);
+    if (created != FC_OK) return created;
     const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
     if (unsealed != FC_OK) return unsealed;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;

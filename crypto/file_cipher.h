@@ -29,12 +29,30 @@ enum {
     FC_MALFORMED = 11,           // a header or body the encryptor never writes
     FC_WRITE_ERROR = 12,         // the temporary file could not be fully written or flushed
     FC_REPLACE_ERROR = 13,       // the finished file could not take the source's name
-    FC_SOURCE_CHANGED = 14       // the source was written to, or replaced, while it was processed
+    FC_SOURCE_CHANGED = 14,      // the source was written to, or replaced, while it was processed
+    // The new file could not be given the source's owner, group, access list or extended
+    // attributes: the source is left as it is.
+    FC_OWNER_NOT_KEPT = 15,
+    FC_GROUP_NOT_KEPT = 16,
+    FC_ACCESS_LIST_NOT_KEPT = 17,
+    FC_ATTRIBUTES_NOT_KEPT = 18
 };
 
 const int SIGNATURE_LENGTH = 19;
 const int CONTAINER_HEADER_SIZE = 25;
 const int CHUNK_SIZE_KB = 175;  // 179200 bytes, the size every stored file uses
+
+// Hears of each temporary file the engine makes beside a source: its name before the file
+// is made, which file it is once made (before any byte reaches it), and when it is gone
+// again (removed, in the source's place, or never made). A file it heard of and was never
+// told gone is the leftover of a job that was killed.
+class ITemporaryFileLog {
+public:
+    virtual ~ITemporaryFileLog() = default;
+    virtual void Making(const std::string& path) = 0;
+    virtual void Made(const std::string& path, platform::File& file) = 0;
+    virtual void Gone(const std::string& path) = 0;
+};
 
 class CFileCipher {
 public:
@@ -49,6 +67,8 @@ public:
     // Heard after each run of chunks a body goes through: the body's bytes done and its total.
     using Progress = std::function<void(int64_t done, int64_t total)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    // Told of every temporary file; none by default.
+    void SetTemporaryFileLog(ITemporaryFileLog* log) { m_temporaryLog = log; }
     // A plain file whose length is a non-zero multiple of the chunk size and whose last
     // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
     // A read-only source is refused with FC_REPLACE_ERROR after the header checks and before any
@@ -106,4 +126,5 @@ private:
     platform::Durability m_durability = platform::Durability::OnDisk;
     CPasswordDigest m_digest;
     Progress m_progress;
+    ITemporaryFileLog* m_temporaryLog = nullptr;
 };

@@ -15,7 +15,6 @@ CCryptJobs::~CCryptJobs() = default;
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
     m_strongBatch.reset();
-    m_sweptFolders.clear();
     m_bUserStopped = false;
     m_nSuccessCount = 0;
     m_view.ClearList(LIST_SUCCESS);
@@ -25,9 +24,9 @@ void CCryptJobs::BeginBatch() {
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
         if (m_bBatchStopped || UserStopped()) return;
-        // A walk meets a killed job's leftovers itself; beside a picked file they are looked for.
-        RemoveLeftoversBeside(platform::ResolvedPath(path));
-        if (mode == WALK_ENCRYPT)
+        if (RemovedAsLeftover(path)) {
+            // A killed job's temporary file, named directly: nothing of the user's to rewrite.
+        } else if (mode == WALK_ENCRYPT)
             EncryptOneFile(path, password);
         else
             DecryptOneFile(path, password);

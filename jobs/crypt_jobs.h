@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
 #include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
@@ -113,6 +114,8 @@ private:
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const std::string& target);
+    // Whether target has other names, which only a head job (written in place) keeps right; told.
+    bool RefusedHardLinks(const std::string& path, const std::string& target);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);
@@ -141,10 +144,12 @@ private:
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
                    const platform::FileIdentity& read, const platform::FileTimes& times);
-    void TellKeptJournal(const std::string& journalPath, const std::string& filePath);
+    // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.
+    void TellKeptJournal(CHeadJournal::Outcome outcome, const std::string& keptAt, const std::string& filePath);
     void RemoveOwnLeftover(const std::string& path);
-    // The engine's leftovers beside a file named directly, once per folder and batch.
-    void RemoveLeftoversBeside(const std::string& target);
+    // Whether path, named as the engine names its temporary files, was one a killed job left,
+    // now removed with the rest of what such jobs left.
+    bool RemovedAsLeftover(const std::string& path);
     // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
     bool MayRewrite(const std::string& path, const std::string& target);
 
@@ -160,7 +165,6 @@ private:
     // Files whose journal is kept: their head may be torn, so no job rewrites them.
     std::set<std::string> m_keptJournalFiles;
     bool m_bJournalsUnknown = false;
-    std::set<std::string> m_sweptFolders;  // the private folder could not be looked through
     unsigned m_nSizeErrorCode = 0;
     bool m_bStrong = false;
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end

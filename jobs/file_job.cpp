@@ -3,6 +3,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_cipher.h"
 #include "jobs/kept_times.h"
+#include "jobs/refusal_reason.h"
 #include "jobs/strong_file_job.h"
 #include "platform/file.h"
 #include "platform/system.h"
@@ -65,11 +66,16 @@ bool CCryptJobs::RefusedKind(const std::string& path, const std::string& target)
         refusal = SUFFIX_LINK;
     else if (entry.kind == platform::EntryKind::Other)
         refusal = SUFFIX_NOT_REGULAR;
-    else if (entry.kind == platform::EntryKind::Regular && entry.links > 1)
-        // A rewrite would give the new content to this name alone.
-        refusal = SUFFIX_HARD_LINKED;
     if (refusal != nullptr) AddFailureLine(path + refusal);
     return refusal != nullptr;
+}
+
+bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
+    // A rewrite would give the new content to this name alone; a head is written in place,
+    // for every name at once.
+    if (platform::InspectEntry(target).links <= 1) return false;
+    AddFailureLine(path + SUFFIX_HARD_LINKED);
+    return true;
 }
 
 bool CCryptJobs::MayRewrite(const std::string& path, const std::string& target) {
@@ -143,15 +149,20 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         return;
     }
     if (m_bStrong) {
+        // A strong seal rewrites the whole file, whatever its size.
+        if (RefusedHardLinks(path, target)) return;
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
+    if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
+    int sealCode = FC_OK;
     const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, password, readOnly, times.Times())
-                                                   : SealSteps(target, password, false, readOnly) == FC_OK;
+                                                   : (sealCode = SealSteps(target, password, false, readOnly)) == FC_OK;
     // A seal gets the times back whatever its code; a failed head job has written nothing.
     if (encrypted || sizeClass == SIZE_SMALL) times.Restore();
     if (!encrypted) {
-        AddFailureLine(path + SUFFIX_ENCRYPT_FAILED);
+        const char* reason = RefusalReason(sealCode);
+        AddFailureLine(path + (reason != nullptr ? reason : SUFFIX_ENCRYPT_FAILED));
         return;
     }
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
@@ -161,7 +172,7 @@ void CCryptJobs::DecryptTarget(const std::string& path, const std::string& targe
     const CKeptTimes times(target);
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
-        DecryptStrong(path, target, password, times);
+        if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, password, times);
         return;
     }
     CJobCipher cipher;
@@ -207,12 +218,14 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& ta
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    if (RefusedHardLinks(path, target)) return;
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
     const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH);
     // The times come back whatever the code, as after a direct unseal.
     times.Restore();
     if (code != FC_OK) {
-        AddFailureLine(path + SUFFIX_RESULT_TEXT + SealResultText(code, true));
+        const char* reason = RefusalReason(code);
+        AddFailureLine(reason != nullptr ? path + reason : path + SUFFIX_RESULT_TEXT + SealResultText(code, true));
         return;
     }
     AddSuccessLine(path + SUFFIX_DECRYPTED);

@@ -22,10 +22,8 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
         } else if (entry.kind == platform::EntryKind::Link) {
             // Named directly a link leads the job to its target; met in a walk it is left alone.
             AddFailureLine(path + SUFFIX_LINK);
-        } else if (entry.kind == platform::EntryKind::Regular && CFileCipher::IsTemporaryName(search.Name())) {
-            // A killed job's temporary file; once the lock is ours no live job owns one.
-            CLockHold lock(m_lock, PrivateFolder());
-            if (lock.IsHeld()) RemoveOwnLeftover(path);
+        } else if (RemovedAsLeftover(path)) {
+            // A killed job's temporary file, removed without a line.
         } else if (mode == WALK_ENCRYPT) {
             // The file job itself refuses what is no file of one name (a pipe, a hard link).
             EncryptOneFile(path, password);

@@ -7,6 +7,7 @@
 #include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
+#include "jobs/temp_files.h"
 #include "platform/dir_search.h"
 #include "platform/file.h"
 
@@ -118,7 +119,8 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!file.Identity().Unchanged(read) || !platform::IdentityOf(path).SameFile(read)) return false;
     const std::string resolved = platform::ResolvedPath(path);
     CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
-    if (!journal.Write(resolved.empty() ? path : resolved, read, original, head, HEAD_SIZE, times)) {
+    if (!journal.Write(CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times), original, head,
+                       HEAD_SIZE)) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
@@ -131,7 +133,9 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     written = file.Close() && written;
     if (written && journal.Remove()) return true;
     std::string journalFile;
-    if (journal.CompletePending(journalFile) == CHeadJournal::JOURNAL_KEPT) TellKeptJournal(journal.Path(), journalFile);
+    std::string keptAt;
+    const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
+    if (outcome != CHeadJournal::JOURNAL_DONE) TellKeptJournal(outcome, keptAt, journalFile);
     return false;
 }
 
@@ -149,22 +153,47 @@ bool CCryptJobs::CompletePendingJournal() {
         if (platform::IsOwnName(name, JOURNAL_KIND)) {
             CHeadJournal journal(search.Path());
             std::string journalFile;
-            if (journal.CompletePending(journalFile) == CHeadJournal::JOURNAL_DONE) continue;
-            clean = false;
-            TellKeptJournal(journal.Path(), journalFile);
-        } else if (platform::IsOwnName(name, HEAD_COPY_KIND) || CFileCipher::IsTemporaryName(name)) {
-            // What an interrupted head job left holds copies of a head; nothing needs it now.
+            std::string keptAt;
+            const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
+            if (outcome == CHeadJournal::JOURNAL_DONE) continue;
+            // One set aside is told and stays aside; one left in place is still pending.
+            if (keptAt == journal.Path()) clean = false;
+            TellKeptJournal(outcome, keptAt, journalFile);
+        } else if (platform::IsOwnName(name, TEMP_RECORD_KIND)) {
+            // A temporary file beside a file, made by a job that was killed.
+            RemoveRecordedLeftover(search.Path());
+        } else if (platform::IsOwnName(name, HEAD_COPY_KIND) || platform::IsOwnName(name, JOURNAL_PART_KIND) ||
+                   CFileCipher::IsTemporaryName(name)) {
+            // What an interrupted head job left holds copies of a head (a journal not yet
+            // named one: its head was never touched); nothing needs it now.
             RemoveOwnLeftover(search.Path());
         }
     }
     return clean;
 }
 
-void CCryptJobs::TellKeptJournal(const std::string& journalPath, const std::string& filePath) {
+void CCryptJobs::TellKeptJournal(CHeadJournal::Outcome outcome, const std::string& keptAt, const std::string& filePath) {
     // A file whose head may be torn waits for its journal: no job rewrites it meanwhile.
-    if (!filePath.empty()) m_keptJournalFiles.insert(filePath);
-    if (!m_toldJournals.insert(journalPath).second) return;
-    AddFailureLine((filePath.empty() ? journalPath : filePath) + SUFFIX_JOURNAL_KEPT + journalPath);
+    // One whose journal is set aside is another file now, or its journal was a copy.
+    if (outcome == CHeadJournal::JOURNAL_FILE_WAITS && !filePath.empty()) m_keptJournalFiles.insert(filePath);
+    if (!m_toldJournals.insert(keptAt).second) return;
+    const std::string& named = filePath.empty() ? keptAt : filePath;
+    switch (outcome) {
+    case CHeadJournal::JOURNAL_FILE_WAITS:
+        AddFailureLine(named + SUFFIX_JOURNAL_KEPT + keptAt + JOURNAL_FILE_WAITS_ADVICE);
+        break;
+    case CHeadJournal::JOURNAL_SET_ASIDE:
+        AddFailureLine(named + SUFFIX_JOURNAL_KEPT + keptAt + JOURNAL_SET_ASIDE_ADVICE);
+        break;
+    case CHeadJournal::JOURNAL_DAMAGED:
+        // What it names cannot be trusted: told by its own place.
+        AddFailureLine(keptAt + SUFFIX_JOURNAL_DAMAGED);
+        break;
+    case CHeadJournal::JOURNAL_UNTRUSTED:
+    case CHeadJournal::JOURNAL_DONE:
+        AddFailureLine(keptAt + SUFFIX_JOURNAL_KEPT + keptAt + JOURNAL_UNTRUSTED_ADVICE);
+        break;
+    }
 }
 
 void CCryptJobs::RemoveOwnLeftover(const std::string& path) {
@@ -172,14 +201,11 @@ void CCryptJobs::RemoveOwnLeftover(const std::string& path) {
     if (platform::InspectEntry(path).kind == platform::EntryKind::Regular) platform::RemoveFile(path);
 }
 
-void CCryptJobs::RemoveLeftoversBeside(const std::string& target) {
-    const size_t separator = platform::LastSeparator(target);
-    if (separator == std::string::npos) return;
-    const std::string folder = target.substr(0, separator + 1);
-    if (!m_sweptFolders.insert(folder).second) return;
-    CLockHold lock(m_lock, PrivateFolder());
-    platform::DirectorySearch search;
-    if (!lock.IsHeld() || !search.Start(folder)) return;
-    while (search.Next())
-        if (CFileCipher::IsTemporaryName(search.Name())) RemoveOwnLeftover(search.Path());
+bool CCryptJobs::RemovedAsLeftover(const std::string& path) {
+    const size_t separator = platform::LastSeparator(path);
+    if (!CFileCipher::IsTemporaryName(separator == std::string::npos ? path : path.substr(separator + 1)))
+        return false;
+    // What killed jobs left is removed with their journals; a user's file of the name stays.
+    CompletePendingJournal();
+    return platform::InspectEntry(path).kind == platform::EntryKind::Missing;
 }

@@ -6,20 +6,24 @@
 
 #include "gz/crc32.h"
 #include "jobs/head_layout.h"
+#include "jobs/job_texts.h"
 #include "jobs/le_bytes.h"
 #include "jobs/temp_files.h"
 #include "platform/file.h"
 
 namespace {
 
-// Layout: magic, path length, path, volume, file number, length, head length, the CRC-32
-// of each page of the new head, the old head, times valid, three times, CRC-32 of all before.
-const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '3'};
+// Layout: magic; the journal file's own volume, number and birth; path length, path; the
+// file's volume, number, length, birth, change and last write; the clock as it was
+// written; head length, the CRC-32 of each page of the new head, the old head; times
+// valid, three times; CRC-32 of all before. An older layout is not read.
+const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '4'};
 const size_t MAX_PATH_BYTES = 32768;
 const size_t MAX_HEAD_BYTES = static_cast<size_t>(HEAD_SIZE);
 const size_t PAGE = 4096;
 const size_t CHECK_SIZE = 4;
-const size_t IDENTITY_SIZE = 3 * 8;
+const size_t OWN_SIZE = 3 * 8;
+const size_t TARGET_SIZE = 7 * 8;
 const size_t TIMES_SIZE = 1 + 3 * 8;
 
 size_t PageCount(size_t headLength) { return (headLength + PAGE - 1) / PAGE; }
@@ -66,50 +70,96 @@ private:
     size_t m_pos = 0;
 };
 
+// The journal's path with its kind changed: the same random name, another kind.
+std::string WithKind(const std::string& journalPath, const std::string& kind) {
+    const std::string own = std::string(".") + JOURNAL_KIND;
+    if (journalPath.size() >= own.size() && journalPath.compare(journalPath.size() - own.size(), own.size(), own) == 0)
+        return journalPath.substr(0, journalPath.size() - own.size()) + "." + kind;
+    return journalPath + "." + kind;
+}
+
 }  // namespace
 
 struct CHeadJournal::Record {
+    uint64_t ownVolume = 0;
+    uint64_t ownFileId = 0;
+    uint64_t ownBirth = 0;
     std::string filePath;
     platform::FileIdentity identity;
+    platform::FileClock clock;
+    uint64_t startedAt = 0;
     std::vector<uint32_t> newPageChecks;
     std::vector<uint8_t> head;
     platform::FileTimes times;
 };
 
+CHeadJournal::Target CHeadJournal::Target::Of(platform::File& file, std::string path, const platform::FileTimes& times) {
+    Target target;
+    target.path = std::move(path);
+    target.identity = file.Identity();
+    target.clock = file.Clock();
+    target.times = times;
+    target.startedAt = platform::FileTimeNow();
+    return target;
+}
+
 CHeadJournal::CHeadJournal(std::string journalPath) : m_path(std::move(journalPath)) {}
+
+std::string CHeadJournal::PartPath() const { return WithKind(m_path, JOURNAL_PART_KIND); }
 
 bool CHeadJournal::Remove() { return RemoveIfExists(m_path); }
 
-bool CHeadJournal::Write(const std::string& filePath, const platform::FileIdentity& identity, const uint8_t* head,
-                         const uint8_t* newHead, size_t headLength, const platform::FileTimes& times) {
-    if (filePath.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES || !identity.valid) return false;
+bool CHeadJournal::Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength) {
+    if (headLength > MAX_HEAD_BYTES) return false;
+    std::vector<uint32_t> newPageChecks;
+    for (size_t page = 0; page < PageCount(headLength); ++page)
+        newPageChecks.push_back(Crc32(0, newHead + page * PAGE, PageLength(headLength, page)));
+    return WriteRecord(target, head, headLength, newPageChecks);
+}
+
+bool CHeadJournal::WriteRecord(const Target& target, const uint8_t* head, size_t headLength,
+                               const std::vector<uint32_t>& newPageChecks) const {
+    if (target.path.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES ||
+        newPageChecks.size() != PageCount(headLength) || !target.identity.valid || !target.clock.valid)
+        return false;
+    // Written under a name of its own kind, and named a journal once whole on the disk: a
+    // journal cut short by a kill is never met, and that leftover means the head was never touched.
+    const std::string part = PartPath();
+    platform::File file;
+    if (!file.CreateNew(part)) return false;
+    const platform::FileIdentity own = file.Identity();
+    const platform::FileClock ownClock = file.Clock();
+
     // The head goes to the file from the caller's buffer: only the small fields around it are built here.
     std::vector<uint8_t> front(JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
-    AppendLe32(front, static_cast<uint32_t>(filePath.size()));
-    front.insert(front.end(), filePath.begin(), filePath.end());
-    AppendLe64(front, identity.volume);
-    AppendLe64(front, identity.fileId);
-    AppendLe64(front, static_cast<uint64_t>(identity.length));
+    AppendLe64(front, own.volume);
+    AppendLe64(front, own.fileId);
+    AppendLe64(front, ownClock.birth);
+    AppendLe32(front, static_cast<uint32_t>(target.path.size()));
+    front.insert(front.end(), target.path.begin(), target.path.end());
+    AppendLe64(front, target.identity.volume);
+    AppendLe64(front, target.identity.fileId);
+    AppendLe64(front, static_cast<uint64_t>(target.identity.length));
+    AppendLe64(front, target.clock.birth);
+    AppendLe64(front, target.clock.change);
+    AppendLe64(front, target.clock.lastWrite);
+    AppendLe64(front, target.startedAt);
     AppendLe32(front, static_cast<uint32_t>(headLength));
-    for (size_t page = 0; page < PageCount(headLength); ++page)
-        AppendLe32(front, Crc32(0, newHead + page * PAGE, PageLength(headLength, page)));
+    for (uint32_t pageCheck : newPageChecks) AppendLe32(front, pageCheck);
     std::vector<uint8_t> back;
-    back.push_back(times.valid ? 1 : 0);
-    AppendLe64(back, times.creation);
-    AppendLe64(back, times.lastAccess);
-    AppendLe64(back, times.lastWrite);
+    back.push_back(target.times.valid ? 1 : 0);
+    AppendLe64(back, target.times.creation);
+    AppendLe64(back, target.times.lastAccess);
+    AppendLe64(back, target.times.lastWrite);
     uint32_t check = Crc32(0, front.data(), front.size());
     check = Crc32(check, head, headLength);
     check = Crc32(check, back.data(), back.size());
     AppendLe32(back, check);
 
-    platform::File file;
-    if (file.CreateNew(m_path)) {
-        const bool written = file.Write(front.data(), front.size()) && file.Write(head, headLength) &&
-                             file.Write(back.data(), back.size()) && file.Flush();
-        if (file.Close() && written) return true;
-        Remove();
-    }
+    const bool written = own.valid && ownClock.valid && file.Write(front.data(), front.size()) &&
+                         file.Write(head, headLength) && file.Write(back.data(), back.size()) && file.Flush();
+    if (file.Close() && written && platform::RenameOver(part, m_path)) return true;
+    RemoveIfExists(part);
     return false;
 }
 
@@ -120,13 +170,20 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     if (!file.Open(m_path, platform::OpenMode::Read) || !file.IsPrivate()) return READ_FAILED;
     const int64_t size = file.Size();
     if (size < 0) return READ_FAILED;
-    const int64_t largest = sizeof JOURNAL_MAGIC + 4 + MAX_PATH_BYTES + IDENTITY_SIZE + 4 +
+    const int64_t largest = sizeof JOURNAL_MAGIC + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 +
                             PageCount(MAX_HEAD_BYTES) * 4 + MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
-    if (size < static_cast<int64_t>(CHECK_SIZE) || size > largest) return READ_TORN;
+    if (size < static_cast<int64_t>(CHECK_SIZE) || size > largest) return READ_DAMAGED;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (file.Read(bytes.data(), bytes.size()) != size) return READ_FAILED;
+    const platform::FileIdentity own = file.Identity();
+    const platform::FileClock ownClock = file.Clock();
     file.Close();
-    return Parse(bytes, record) ? READ_WHOLE : READ_TORN;
+    if (!Parse(bytes, record)) return READ_DAMAGED;
+    // The journal a job wrote, not a copy of it: a copy is another file, or one born later.
+    if (!own.valid || !ownClock.valid || own.volume != record.ownVolume || own.fileId != record.ownFileId ||
+        ownClock.birth != record.ownBirth)
+        return READ_COPY;
+    return READ_WHOLE;
 }
 
 bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
@@ -137,15 +194,20 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
     const uint8_t* magic = reader.Take(sizeof JOURNAL_MAGIC);
     if (!magic || std::memcmp(magic, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return false;
     uint32_t pathLength = 0;
-    if (!reader.TakeLe32(pathLength) || pathLength == 0 || pathLength > MAX_PATH_BYTES) return false;
+    if (!reader.TakeLe64(record.ownVolume) || !reader.TakeLe64(record.ownFileId) || !reader.TakeLe64(record.ownBirth) ||
+        !reader.TakeLe32(pathLength) || pathLength == 0 || pathLength > MAX_PATH_BYTES)
+        return false;
     const uint8_t* path = reader.Take(pathLength);
     uint64_t length = 0;
     uint32_t headLength = 0;
     if (!path || !reader.TakeLe64(record.identity.volume) || !reader.TakeLe64(record.identity.fileId) ||
-        !reader.TakeLe64(length) || !reader.TakeLe32(headLength) || headLength > MAX_HEAD_BYTES)
+        !reader.TakeLe64(length) || !reader.TakeLe64(record.clock.birth) || !reader.TakeLe64(record.clock.change) ||
+        !reader.TakeLe64(record.clock.lastWrite) || !reader.TakeLe64(record.startedAt) ||
+        !reader.TakeLe32(headLength) || headLength > MAX_HEAD_BYTES)
         return false;
     record.identity.valid = true;
     record.identity.length = static_cast<int64_t>(length);
+    record.clock.valid = true;
     record.newPageChecks.resize(PageCount(headLength));
     for (uint32_t& pageCheck : record.newPageChecks)
         if (!reader.TakeLe32(pageCheck)) return false;
@@ -163,52 +225,121 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
 
 namespace {
 
-// Each page of the head now is the old one or the new one, but for at most one where the
-// write broke off: a head write of this journal stopped there. Anything else is a file
-// the journal was not written for.
-bool HeadFromThisWrite(platform::File& file, const std::vector<uint8_t>& oldHead,
+// A time the interrupted job can have given the file: from when its journal was written
+// (less what a file system that keeps coarse times rounds away) to a little after.
+bool InJobWindow(uint64_t time, uint64_t startedAt) {
+    const uint64_t coarse = 2 * platform::FILE_TIME_SECOND;
+    const uint64_t window = 10 * platform::FILE_TIME_SECOND;
+    return time + coarse >= startedAt && time <= startedAt + window;
+}
+
+// The file's times as the job left them: not changed since it read them, or changed and
+// written while it ran. A later write, or times set by hand, fall outside.
+bool TimesFromThisWrite(const platform::FileClock& now, const platform::FileClock& bound, uint64_t startedAt) {
+    const bool untouched = now.change == bound.change && now.lastWrite == bound.lastWrite;
+    if (!untouched && !InJobWindow(now.change, startedAt)) return false;
+    if (!untouched && !InJobWindow(now.lastWrite, startedAt)) return false;
+    return true;
+}
+
+// The head a write from front to back leaves when it breaks off: new pages, then at most
+// one page being written, then old pages. A page the same old and new fits either place.
+bool HeadFromThisWrite(const std::vector<uint8_t>& now, const std::vector<uint8_t>& oldHead,
                        const std::vector<uint32_t>& newPageChecks) {
-    std::vector<uint8_t> now(oldHead.size());
-    if (!file.Seek(0) || file.Read(now.data(), now.size()) != static_cast<int64_t>(now.size())) return false;
-    int brokenPages = 0;
+    bool newPagesEnded = false;
+    bool oldPagesBegan = false;
+    int tornPages = 0;
     for (size_t page = 0; page < newPageChecks.size(); ++page) {
         const size_t at = page * PAGE;
         const size_t length = PageLength(now.size(), page);
-        if (std::memcmp(now.data() + at, oldHead.data() + at, length) == 0) continue;
-        if (Crc32(0, now.data() + at, length) == newPageChecks[page]) continue;
-        if (++brokenPages > 1) return false;
+        const bool isOld = std::memcmp(now.data() + at, oldHead.data() + at, length) == 0;
+        const bool isNew = Crc32(0, now.data() + at, length) == newPageChecks[page];
+        if (isNew && !isOld && newPagesEnded) return false;
+        if (!isNew && !isOld) {
+            if (oldPagesBegan) return false;
+            if (++tornPages > 1) return false;
+        }
+        if (!isNew) newPagesEnded = true;
+        if (isOld && !isNew) oldPagesBegan = true;
     }
     return true;
 }
 
 }  // namespace
 
-bool CHeadJournal::Apply(const Record& record) {
-    const platform::FileIdentity bound = record.identity;
-    if (platform::InspectEntry(record.filePath).kind != platform::EntryKind::Regular) return false;
+CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
+    const platform::FileIdentity& bound = record.identity;
+    // Another file, or none, at the path: nothing of it is this journal's to put back.
+    if (platform::InspectEntry(record.filePath).kind != platform::EntryKind::Regular) return JOURNAL_SET_ASIDE;
     platform::File file;
-    if (!file.Open(record.filePath, platform::OpenMode::Update)) return false;
+    if (!file.Open(record.filePath, platform::OpenMode::Update)) return JOURNAL_FILE_WAITS;
     const platform::FileIdentity now = file.Identity();
-    if (!now.SameFile(bound) || now.length != bound.length) return false;
-    if (!HeadFromThisWrite(file, record.head, record.newPageChecks)) return false;
-    const bool restored = file.Seek(0) && file.Write(record.head.data(), record.head.size()) && file.Flush();
-    if (!file.Close() || !restored) return false;
+    const platform::FileClock clock = file.Clock();
+    if (!now.valid || !clock.valid) return JOURNAL_FILE_WAITS;
+    if (now.volume != bound.volume) return JOURNAL_SET_ASIDE;
+    if (now.fileId != bound.fileId) return JOURNAL_SET_ASIDE;
+    // The same number given to a file made since the journal.
+    if (clock.birth != record.clock.birth) return JOURNAL_SET_ASIDE;
+    if (now.length != bound.length) return JOURNAL_FILE_WAITS;
+
+    std::vector<uint8_t> head(record.head.size());
+    if (!file.Seek(0) || file.Read(head.data(), head.size()) != static_cast<int64_t>(head.size()))
+        return JOURNAL_FILE_WAITS;
+    const bool fromThisWrite = TimesFromThisWrite(clock, record.clock, record.startedAt);
+    // The old head whole: nothing to undo (the write never began, or this journal was applied
+    // already); the times only if nobody set them since.
+    if (head == record.head) {
+        const bool untouched = clock.change == record.clock.change && clock.lastWrite == record.clock.lastWrite;
+        file.Close();
+        if (fromThisWrite && !untouched && record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
+        return JOURNAL_DONE;
+    }
+    if (!fromThisWrite) return JOURNAL_FILE_WAITS;
+    if (!HeadFromThisWrite(head, record.head, record.newPageChecks)) return JOURNAL_FILE_WAITS;
+
+    // Put back as the job would write it now, under a journal of now: one that breaks off
+    // is completed by a later job however late, as the job's own write would be.
+    if (!WriteRecord(Target::Of(file, record.filePath, record.times), record.head.data(), record.head.size(),
+                     record.newPageChecks))
+        return JOURNAL_FILE_WAITS;
+    // From the last page to the first: at every instant the head is new pages, then old ones.
+    bool restored = true;
+    for (size_t page = record.newPageChecks.size(); page-- > 0 && restored;) {
+        const size_t at = page * PAGE;
+        restored = file.Seek(static_cast<int64_t>(at)) &&
+                   file.Write(record.head.data() + at, PageLength(record.head.size(), page));
+    }
+    restored = restored && file.Flush();
+    if (!file.Close() || !restored) return JOURNAL_FILE_WAITS;
     if (record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
-    return true;
+    return JOURNAL_DONE;
 }
 
-CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath) {
+CHeadJournal::Outcome CHeadJournal::SetAside(Outcome outcome, std::string& keptAt) const {
+    // Under a kind no job reads: told once, it never stops a job again.
+    const std::string aside = WithKind(m_path, JOURNAL_SET_ASIDE_KIND);
+    if (platform::RenameOver(m_path, aside, platform::Durability::Cached)) keptAt = aside;
+    return outcome;
+}
+
+CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath, std::string& keptAt) {
     filePath.clear();
+    keptAt = m_path;
     Record record;
     switch (Read(record)) {
     case READ_FAILED:
-        return JOURNAL_KEPT;
-    case READ_WHOLE:
+        return JOURNAL_UNTRUSTED;
+    case READ_DAMAGED:
+        return SetAside(JOURNAL_DAMAGED, keptAt);
+    case READ_COPY:
         filePath = record.filePath;
-        if (!Apply(record)) return JOURNAL_KEPT;
-        break;
-    case READ_TORN:
+        return SetAside(JOURNAL_SET_ASIDE, keptAt);
+    case READ_WHOLE:
         break;
     }
-    return Remove() ? JOURNAL_DONE : JOURNAL_KEPT;
+    filePath = record.filePath;
+    const Outcome outcome = Apply(record);
+    if (outcome == JOURNAL_SET_ASIDE) return SetAside(outcome, keptAt);
+    if (outcome != JOURNAL_DONE) return outcome;
+    return Remove() ? JOURNAL_DONE : JOURNAL_FILE_WAITS;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The undo record of an in-place head write. Written and flushed before the head of a
 // file is overwritten and removed after the new head is on the disk, so a job killed in
-// between leaves enough to put the old head back. It binds to the file it was written
-// for: its absolute path, its volume and number there, its length, and what each page of
-// its head may hold (the old bytes or the new ones). Only a journal of this user's that
-// still matches all of that is ever applied.
+// between leaves enough to put the old head back. It is applied only to the file it was
+// written for, in a state that write alone can leave: the same file (volume, number, birth)
+// of the same length, changed and written only while the job ran (or not since it was
+// read), its head new pages first, then at most one page being written, then old pages.
+// The record names the file it was made as itself, so a copy of it (a backup put back)
+// is never applied.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,30 +14,52 @@
 
 #include "platform/fs.h"
 
+namespace platform {
+class File;
+}
+
 class CHeadJournal {
 public:
+    // The file a journal is for, as the job holds it just before its head write.
+    struct Target {
+        std::string path;                  // absolute
+        platform::FileIdentity identity;   // volume, number, length
+        platform::FileClock clock;         // birth, change and last write then
+        platform::FileTimes times;         // what the file gets back with its old head
+        uint64_t startedAt = 0;            // the clock as the journal is written
+
+        static Target Of(platform::File& file, std::string path, const platform::FileTimes& times);
+    };
+
     explicit CHeadJournal(std::string journalPath);
 
     const std::string& Path() const { return m_path; }
-    // Saves the file's current head and times, and the new head's page checks; false
-    // (and no journal) when it cannot be written whole.
-    bool Write(const std::string& filePath, const platform::FileIdentity& identity, const uint8_t* head,
-               const uint8_t* newHead, size_t headLength, const platform::FileTimes& times);
+    // Saves the file's current head and the new head's page checks; false (and no journal)
+    // when it cannot be written whole. The journal takes its name only once it is on the disk.
+    bool Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
 
     enum Outcome {
-        JOURNAL_DONE,   // applied, or torn (the head write never started): removed
-        JOURNAL_KEPT    // cannot be applied now (file gone, changed, unwritable, or not this user's): kept
+        JOURNAL_DONE,        // applied, nothing left to undo, or removed as torn before its head write: gone
+        JOURNAL_FILE_WAITS,  // its file is there but changed since, or cannot be written now: kept where it is
+        JOURNAL_UNTRUSTED,   // not this user's alone, or unreadable: kept where it is, never used
+        JOURNAL_SET_ASIDE,   // its file is gone or another, or this is a copy of the record: set aside
+        JOURNAL_DAMAGED      // not a whole record of this program's: set aside
     };
-    // filePath: the file a kept journal is for, when it can be read.
-    Outcome CompletePending(std::string& filePath);
+    // filePath: the file a journal is for, when that can be read from it; keptAt: where it
+    // lies after (a journal set aside is never read again).
+    Outcome CompletePending(std::string& filePath, std::string& keptAt);
     bool Remove();
 
 private:
     struct Record;
-    enum ReadResult { READ_WHOLE, READ_TORN, READ_FAILED };
+    enum ReadResult { READ_WHOLE, READ_COPY, READ_DAMAGED, READ_FAILED };
     ReadResult Read(Record& record) const;
     static bool Parse(const std::vector<uint8_t>& bytes, Record& record);
-    static bool Apply(const Record& record);
+    Outcome Apply(const Record& record) const;
+    bool WriteRecord(const Target& target, const uint8_t* head, size_t headLength,
+                     const std::vector<uint32_t>& newPageChecks) const;
+    Outcome SetAside(Outcome outcome, std::string& keptAt) const;
+    std::string PartPath() const;
 
     std::string m_path;
 };

@@ -20,8 +20,25 @@ const char SUFFIX_LINK[] = " -- 是链接，未处理";
 const char SUFFIX_HARD_LINKED[] = " -- 有多个硬链接，未处理";
 const char SUFFIX_NOT_REGULAR[] = " -- 不是普通文件，未处理";
 const char SUFFIX_FOLDER_UNREADABLE[] = " -- 无法读取目录";
-// A head record an interrupted job left that cannot be put back now; it is kept.
+// A rewrite that could not give the new file what the file had; the file is left as it is.
+const char SUFFIX_OWNER_NOT_KEPT[] = " -- 无法保留文件的所有者，未处理";
+const char SUFFIX_GROUP_NOT_KEPT[] = " -- 无法保留文件的所属组，未处理";
+const char SUFFIX_ACCESS_LIST_NOT_KEPT[] = " -- 无法保留文件的访问控制列表，未处理";
+const char SUFFIX_ATTRIBUTES_NOT_KEPT[] = " -- 无法保留文件的扩展属性，未处理";
+// A plain file of whole chunks whose last 16 bytes are all 0x10: once sealed it could not be
+// told from a padded one.
+const char SUFFIX_ENDS_LIKE_PADDING[] = " -- 加密失败，文件末尾的 16 个字节都是 0x10，解密时无法与填充区分";
+// A head record an interrupted job left that cannot be put back now; it is kept. What
+// follows its place says why, and what the user can do.
 const char SUFFIX_JOURNAL_KEPT[] = " -- 上次中断的文件头无法恢复，记录保留在 ";
+// The file is there but was changed after the interruption, or cannot be written now.
+const char JOURNAL_FILE_WAITS_ADVICE[] = "；文件在中断后有改动或无法写入，核对文件后删除此记录，文件才会再处理";
+// The file is gone or another file is in its place, or the record is a copy (a backup put back).
+const char JOURNAL_SET_ASIDE_ADVICE[] = "；记录与现在的文件不符，已不再使用，核对后可删除";
+// The record is not this user's alone, or could not be read.
+const char JOURNAL_UNTRUSTED_ADVICE[] = "；记录不可信或无法读取，未使用";
+// The record is not whole (damaged, or of an older version): never used.
+const char SUFFIX_JOURNAL_DAMAGED[] = " -- 上次中断留下的文件头记录已损坏，未使用；请核对上次中断时处理的大文件，之后可删除此记录";
 // A file whose interrupted head may not be put back yet (or the record could not be looked for).
 const char SUFFIX_WAITS_FOR_JOURNAL[] = " -- 文件头记录未恢复，未处理";
 // The lock that keeps two copies of the program apart could not be taken.
@@ -55,4 +72,9 @@ const char PROMPT_PASSWORD_AGAIN[] = "请重输密码：";
 // of a head, and the journals of head writes. Beside them lies the lock.
 const char HEAD_COPY_KIND[] = "head";
 const char JOURNAL_KIND[] = "journal";
+// The record of a temporary file the engine made beside a file (jobs/temp_files.h).
+const char TEMP_RECORD_KIND[] = "made";
+// A journal being written (a leftover: its head write never began), and one set aside for good.
+const char JOURNAL_PART_KIND[] = "journal-new";
+const char JOURNAL_SET_ASIDE_KIND[] = "journal-kept";
 const char LOCK_NAME[] = "ostrilan.lock";

@@ -27,6 +27,8 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     SetSignatureDigits(m_strSignatureText);
 
     CJobCipher cipher;
+    COwnTemporaries temporaries(PrivateFolder());
+    cipher.SetTemporaryFileLog(&temporaries);
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
     if (isTemporary) cipher.SetDurability(platform::Durability::Cached);
     cipher.ReportTo(m_view);
@@ -51,6 +53,8 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
                             int64_t bodyEnd) {
     SetSignatureDigits(signature);
     CJobCipher cipher;
+    COwnTemporaries temporaries(PrivateFolder());
+    cipher.SetTemporaryFileLog(&temporaries);
     cipher.ReportTo(m_view);
     return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
 }

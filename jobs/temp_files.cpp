@@ -1,18 +1,104 @@
 #include "jobs/temp_files.h"
 
+#include <sstream>
+#include <vector>
+
+#include "jobs/job_texts.h"
 #include "platform/fs.h"
+
+namespace {
+
+// A record: the temporary file's path and a line feed, then, once it is made,
+// "volume file-number creation-time" and a line feed.
+const size_t RECORD_MAX = 32768 + 64;
+
+struct Record {
+    std::string path;
+    bool made = false;
+    uint64_t volume = 0;
+    uint64_t fileId = 0;
+    uint64_t creation = 0;
+};
+
+// False when the record cannot be read or holds no path; `foreign` when it is not this
+// user's alone, or no regular file.
+bool ReadRecord(const std::string& recordPath, Record& record, bool& foreign) {
+    foreign = platform::InspectEntry(recordPath).kind != platform::EntryKind::Regular;
+    platform::File file;
+    if (foreign || !file.Open(recordPath, platform::OpenMode::Read)) return false;
+    foreign = !file.IsPrivate();
+    std::vector<char> bytes(RECORD_MAX + 1);
+    const int64_t got = foreign ? -1 : file.Read(bytes.data(), bytes.size());
+    if (got < 0 || got > static_cast<int64_t>(RECORD_MAX)) return false;
+    std::istringstream in(std::string(bytes.data(), static_cast<size_t>(got)));
+    if (!std::getline(in, record.path) || in.eof() || record.path.empty()) return false;
+    in >> record.volume >> record.fileId >> record.creation;
+    record.made = in && in.get() == '\n';
+    return true;
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t separator = platform::LastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// The recorded file itself, a regular file of the engine's names: the same file number on
+// the same volume, made at the same instant where the system keeps that instant. Killed
+// before the number was in, the job had written nothing yet: the file it made is empty.
+bool IsRecordedFile(const Record& record) {
+    if (!CFileCipher::IsTemporaryName(NameOf(record.path)) ||
+        platform::InspectEntry(record.path).kind != platform::EntryKind::Regular)
+        return false;
+    const platform::FileIdentity now = platform::IdentityOf(record.path);
+    if (!now.valid) return false;
+    if (!record.made) return now.length == 0;
+    if (now.volume != record.volume || now.fileId != record.fileId) return false;
+    return record.creation == 0 || platform::ReadFileTimes(record.path).creation == record.creation;
+}
+
+}  // namespace
+
+void COwnTemporaries::Making(const std::string& path) {
+    if (m_privateFolder.empty()) return;
+    Record record;
+    if (!record.file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, record.path)) return;
+    const std::string line = path + '\n';
+    if (!record.file.Write(line.data(), line.size())) {
+        record.file.Close();
+        platform::RemoveFile(record.path);
+        return;
+    }
+    m_records[path] = std::move(record);
+}
+
+void COwnTemporaries::Made(const std::string& path, platform::File& file) {
+    const auto found = m_records.find(path);
+    const platform::FileIdentity identity = file.Identity();
+    if (found == m_records.end() || !identity.valid) return;
+    std::ostringstream text;
+    text << identity.volume << ' ' << identity.fileId << ' ' << file.Clock().birth << '\n';
+    const std::string line = text.str();
+    found->second.file.Write(line.data(), line.size());
+    found->second.file.Close();
+}
+
+void COwnTemporaries::Gone(const std::string& path) {
+    const auto found = m_records.find(path);
+    if (found == m_records.end()) return;
+    found->second.file.Close();
+    platform::RemoveFile(found->second.path);
+    m_records.erase(found);
+}
+
+bool RemoveRecordedLeftover(const std::string& recordPath) {
+    Record record;
+    bool foreign = false;
+    const bool read = ReadRecord(recordPath, record, foreign);
+    if (foreign) return false;
+    if (read && IsRecordedFile(record) && !platform::RemoveFile(record.path)) return false;
+    return platform::RemoveFile(recordPath);
+}
 
 bool RemoveIfExists(const std::string& path) {
     return !platform::FileExists(path) || platform::RemoveFile(path);
-}
-
-CTempFiles::~CTempFiles() {
-    for (const std::string& path : m_paths) {
-        RemoveIfExists(path);
-    }
-}
-
-std::string CTempFiles::Add(const std::string& path) {
-    if (!path.empty()) m_paths.push_back(path);
-    return path;
 }

@@ -1,22 +1,38 @@
 #pragma once
-// Temporary files of one job: every one is removed when the job returns, whichever way it
-// returns. The engine removes its own.
+// The engine's temporary files beside the files it rewrites, accounted for in the private
+// folder: each name is recorded there before its file is made, then which file it is, and the
+// record goes once the file is gone. A file of that name is removed later only when a record
+// proves a killed job made it; a user's own file of the same name is never one.
+#include <map>
 #include <string>
-#include <vector>
 
-class CTempFiles {
+#include "crypto/file_cipher.h"
+#include "platform/file.h"
+
+class COwnTemporaries : public ITemporaryFileLog {
 public:
-    CTempFiles() = default;
-    ~CTempFiles();
-    CTempFiles(const CTempFiles&) = delete;
-    CTempFiles& operator=(const CTempFiles&) = delete;
+    explicit COwnTemporaries(std::string privateFolder) : m_privateFolder(std::move(privateFolder)) {}
+    COwnTemporaries(const COwnTemporaries&) = delete;
+    COwnTemporaries& operator=(const COwnTemporaries&) = delete;
 
-    // Returns path, so a job can name its temporary file where it registers it.
-    std::string Add(const std::string& path);
+    // A file that could not be recorded is only never removed as a leftover.
+    void Making(const std::string& path) override;
+    void Made(const std::string& path, platform::File& file) override;
+    void Gone(const std::string& path) override;
 
 private:
-    std::vector<std::string> m_paths;
+    struct Record {
+        std::string path;
+        platform::File file;  // open until the identity is in
+    };
+    std::string m_privateFolder;
+    std::map<std::string, Record> m_records;  // temporary file -> its record
 };
+
+// What a record in the private folder names: its temporary file, when that is still the very
+// file recorded, is removed; then the record. A record this user did not write alone stays,
+// and is never followed. True when the record is gone.
+bool RemoveRecordedLeftover(const std::string& recordPath);
 
 // Removes path when it exists; true when it is gone afterwards.
 bool RemoveIfExists(const std::string& path);

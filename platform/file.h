@@ -17,6 +17,10 @@ enum class OpenMode {
 };
 
 struct FileIdentity;
+struct FileClock;
+
+// What of a file's owner, group and access rules another file could not be given.
+enum class MetadataLoss { None, Owner, Group, AccessList, Attributes };
 
 class File {
 public:
@@ -48,11 +52,19 @@ public:
     bool Flush();
     // Which file is open and what it holds now.
     FileIdentity Identity();
+    // Its birth, change and last-write times now.
+    FileClock Clock();
     // Whether this user alone wrote the file: a regular file owned by this user that
     // nobody else may write (always so on Windows, where the private folder is the user's).
     bool IsPrivate();
-    // Gives this file the mode, owner and group (POSIX, owner and group where allowed) or
-    // the attributes and security descriptor (Windows, read-only excepted) of `original`.
+    // Before any content reaches this new file: the owner, group, mode, ACL and extended
+    // attributes of `original` (POSIX), so that nobody may read it who may not read the
+    // original, and no default rule of its folder adds a reader. Windows: nothing here; the
+    // new file stays owner-only until TakeMetadataOf. Says what could not be given.
+    MetadataLoss TakeAccessOf(File& original);
+    // Once the content is written: what writing it may have cleared (POSIX: the set-id bits
+    // and the extended attributes again), or the attributes and security descriptor
+    // (Windows, read-only excepted) of `original`.
     bool TakeMetadataOf(File& original);
     // Waits until this process holds the file's lock; the system lets it go when the
     // file is closed or the process dies.

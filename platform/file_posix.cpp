@@ -141,15 +141,6 @@ bool File::IsPrivate() {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-bool File::TakeMetadataOf(File& original) {
-    if (detail::Refused(faults::Op::SetAttributes)) return false;
-    struct stat info;
-    if (m_fd < 0 || original.m_fd < 0 || ::fstat(original.m_fd, &info) != 0) return false;
-    // Owner and group only where this process may give them; the group alone where it may not.
-    if (::fchown(m_fd, info.st_uid, info.st_gid) != 0) ::fchown(m_fd, static_cast<uid_t>(-1), info.st_gid);
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    return ::fchmod(m_fd, info.st_mode & 07777) == 0;
-}
 
 void File::Unlock() {
     if (m_fd >= 0) ::flock(m_fd, LOCK_UN);

@@ -43,6 +43,18 @@ struct FileTimes {
     uint64_t lastWrite = 0;
 };
 FileTimes ReadFileTimes(const std::string& path);
+// One second, and the clock now, in those file times.
+extern const uint64_t FILE_TIME_SECOND;
+uint64_t FileTimeNow();
+// When a file was made, last changed in any way (written, or its times, mode or owner set:
+// no program can set this one) and last written, as the system keeps them (File::Clock).
+// A birth of 0 is one the system does not keep (always so on Windows).
+struct FileClock {
+    bool valid = false;
+    uint64_t birth = 0;
+    uint64_t change = 0;
+    uint64_t lastWrite = 0;
+};
 bool WriteFileTimes(const std::string& path, const FileTimes& times);
 // Whether the platform keeps a creation time of its own on this path.
 bool KeepsCreationTime(const std::string& path);

@@ -15,6 +15,7 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
+#include "tests/support/journal_target.h"
 #include "tests/support/recorded_jobs.h"
 #include "tests/support/reliability.h"
 #include "tests/support/test_files.h"
@@ -309,8 +310,7 @@ protected:
     }
     void LeaveJournal(const Bytes& head, const Bytes& newHead) {
         CHeadJournal journal(m_program.File(platform::NewOwnName(JOURNAL_KIND)));
-        ASSERT_TRUE(journal.Write(platform::ResolvedPath(m_path), platform::IdentityOf(m_path), head.data(),
-                                  newHead.data(), HEAD_SIZE, platform::ReadFileTimes(m_path)));
+        ASSERT_TRUE(journal.Write(JournalTargetOf(m_path), head.data(), newHead.data(), HEAD_SIZE));
     }
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
 
@@ -93,6 +95,38 @@ TEST_F(FileJobTest, FailedSealPutsBackTheTimesTheJobFound) {
     EXPECT_EQ(after.lastAccess, times.lastAccess);
     EXPECT_EQ(after.lastWrite, times.lastWrite);
     ExpectNoTemporaryFiles(path);
+}
+
+// Whole chunks ending in sixteen 0x10 bytes would unseal one block short: refused, and the
+// line says why. The same length ending otherwise, or one byte longer, is sealed.
+TEST_F(FileJobTest, AFileEndingLikePaddingIsRefusedWithItsReason) {
+    const struct {
+        const char* name;
+        size_t length;
+        uint8_t lastByte;
+        bool refused;
+    } cases[] = {
+        {"one chunk, sixteen 0x10", 179200, 0x10, true},
+        {"two chunks, sixteen 0x10", 2 * 179200, 0x10, true},
+        {"one chunk, sixteen 0x11", 179200, 0x11, false},
+        {"a byte past a chunk", 179201, 0x10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.File(c.name);
+        Bytes plain = TextBytes(c.length, 4);
+        std::fill(plain.end() - 16, plain.end(), c.lastByte);
+        WriteBytes(path, plain);
+        jobs.BeginBatch();
+        jobs.EncryptOneFile(path, TEST_PASSWORD);
+        if (c.refused) {
+            EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 加密失败，文件末尾的 16 个字节都是 0x10，解密时无法与填充区分"});
+            EXPECT_EQ(ReadBytes(path), plain);
+        } else {
+            EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+        }
+        ExpectNoTemporaryFiles(path);
+    }
 }
 
 TEST_F(FileJobTest, EncryptingTwiceIsRefusedTheSecondTime) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "gz/gz_file.h"
 #include "gz/gzip_blocks.h"
@@ -10,6 +12,7 @@
 #include "platform/faults.h"
 #include "platform/file.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/support/journal_target.h"
 #ifdef _WIN32
 #include "tests/support/held_file.h"
 #endif
@@ -184,8 +187,7 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
     // The crash: journal written, then the new head only partly written (not on a page boundary).
     CHeadJournal journal(JournalPath());
     const Bytes newHead(HEAD_SIZE, 0xEE);
-    ASSERT_TRUE(journal.Write(platform::ResolvedPath(path), platform::IdentityOf(path), plain.data(), newHead.data(),
-                              HEAD_SIZE, times));
+    ASSERT_TRUE(journal.Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
     Bytes torn = plain;
     std::fill(torn.begin(), torn.begin() + 300000, 0xEE);
     WriteBytes(path, torn);
@@ -202,29 +204,211 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
     ExpectNoTemporaryFiles(path);
 }
 
-TEST_F(HeadTest, TornJournalMeansTheFileWasNeverTouched) {
+// The next job applies a journal only to the state its own interrupted write can leave.
+// Each case starts from such a state (the first PAGES_WRITTEN pages of the new head in
+// place, the rest old) and changes one thing: the record of the file, the file after, or
+// the head's pages. Every check of the journal has a case that only it catches.
+class JournalStateTest : public HeadTest {
+protected:
+    static constexpr size_t PAGE = 4096;
+    static constexpr size_t PAGES_WRITTEN = 50;
+
+    JournalStateTest() : newHead(TextBytes(HEAD_SIZE, 23)) {}
+
+    static size_t PageCount() { return (static_cast<size_t>(HEAD_SIZE) + PAGE - 1) / PAGE; }
+
+    void WritePages(const Bytes& from, size_t firstPage, size_t pages) {
+        platform::File file;
+        ASSERT_TRUE(file.Open(path, platform::OpenMode::Update));
+        const size_t at = firstPage * PAGE;
+        const size_t length = std::min(pages * PAGE, static_cast<size_t>(HEAD_SIZE) - at);
+        ASSERT_TRUE(file.Seek(static_cast<int64_t>(at)) && file.Write(from.data() + at, length));
+    }
+    static void SetLastWrite(const std::string& of, uint64_t lastWrite) {
+        platform::FileTimes times = platform::ReadFileTimes(of);
+        times.creation = 0;
+        times.lastWrite = lastWrite;
+        ASSERT_TRUE(platform::WriteFileTimes(of, times));
+    }
+
+    const Bytes newHead;
+};
+
+TEST_F(JournalStateTest, OnlyTheStateTheInterruptedWriteLeavesIsPutBack) {
+    using Outcome = CHeadJournal::Outcome;
+    const uint64_t hour = 3600 * platform::FILE_TIME_SECOND;
+    const Bytes otherHead = TextBytes(HEAD_SIZE, 31);
+    const std::string journalPath = JournalPath();
+    const struct Case {
+        const char* name;
+        Outcome outcome;
+        std::function<void(CHeadJournal::Target&)> record;  // changes what the journal records
+        std::function<void()> after;                         // changes the file, or the journal, after
+    } cases[] = {
+        {"new pages, then old", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {}, [] {}},
+        {"new pages, one page half written, old", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {},
+         [&] {
+             platform::File file;
+             ASSERT_TRUE(file.Open(path, platform::OpenMode::Update));
+             ASSERT_TRUE(file.Seek(PAGES_WRITTEN * PAGE) && file.Write(newHead.data() + PAGES_WRITTEN * PAGE, 1000));
+         }},
+        {"length: a byte added after", CHeadJournal::JOURNAL_FILE_WAITS, [](CHeadJournal::Target&) {},
+         [&] {
+             platform::File file;
+             ASSERT_TRUE(file.Open(path, platform::OpenMode::Append));
+             ASSERT_TRUE(file.Write("x", 1));
+         }},
+        {"file number", CHeadJournal::JOURNAL_SET_ASIDE,
+         [](CHeadJournal::Target& target) { target.identity.fileId ^= 1; }, [] {}},
+        {"volume", CHeadJournal::JOURNAL_SET_ASIDE, [](CHeadJournal::Target& target) { target.identity.volume ^= 1; },
+         [] {}},
+        {"birth: the number reused by a file made since", CHeadJournal::JOURNAL_SET_ASIDE,
+         [](CHeadJournal::Target& target) { target.clock.birth += platform::FILE_TIME_SECOND; },
+         [] {}},
+        // Written while the job ran, changed (its times set) long after.
+        {"change time after the job", CHeadJournal::JOURNAL_FILE_WAITS,
+         [&](CHeadJournal::Target& target) { target.startedAt -= hour; },
+         [&] { SetLastWrite(path, platform::FileTimeNow() - hour); }},
+        {"last write after the job", CHeadJournal::JOURNAL_FILE_WAITS, [](CHeadJournal::Target&) {},
+         [&] { SetLastWrite(path, platform::FileTimeNow() + hour); }},
+        {"two pages half written", CHeadJournal::JOURNAL_FILE_WAITS, [](CHeadJournal::Target&) {},
+         [&] { WritePages(otherHead, PAGES_WRITTEN, 2); }},
+        {"a page rewritten among the old ones", CHeadJournal::JOURNAL_FILE_WAITS, [](CHeadJournal::Target&) {},
+         [&] { WritePages(otherHead, 100, 1); }},
+        {"a new page after old ones", CHeadJournal::JOURNAL_FILE_WAITS, [](CHeadJournal::Target&) {},
+         [&] { WritePages(newHead, 100, 1); }},
+        {"pages in front that are not the new head's", CHeadJournal::JOURNAL_FILE_WAITS,
+         [](CHeadJournal::Target&) {}, [&] { WritePages(otherHead, 0, PAGES_WRITTEN); }},
+        // The job finished (its head whole, its journal gone), then a backup of the folder came back.
+        {"a copy of the journal after its job finished", CHeadJournal::JOURNAL_SET_ASIDE, [](CHeadJournal::Target&) {},
+         [&] {
+             WritePages(newHead, 0, PageCount());
+             // Put back as a restore does: written beside, then named over the old place.
+             const std::string restored = privateFolder.File("restored");
+             WriteBytes(restored, ReadBytes(journalPath));
+             std::filesystem::permissions(restored, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+             ASSERT_TRUE(platform::RemoveFile(journalPath));
+             ASSERT_TRUE(platform::RenameOver(restored, journalPath));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, plain);
+        CHeadJournal::Target target = JournalTargetOf(path);
+        c.record(target);
+        CHeadJournal journal(journalPath);
+        ASSERT_TRUE(journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
+        WritePages(newHead, 0, PAGES_WRITTEN);
+        c.after();
+        const Bytes left = ReadBytes(path);
+
+        std::string filePath;
+        std::string keptAt;
+        EXPECT_EQ(journal.CompletePending(filePath, keptAt), c.outcome);
+        EXPECT_EQ(filePath, platform::ResolvedPath(path));
+        if (c.outcome == CHeadJournal::JOURNAL_DONE) {
+            EXPECT_TRUE(ReadBytes(path) == plain);
+            EXPECT_FALSE(platform::FileExists(journalPath));
+        } else {
+            EXPECT_TRUE(ReadBytes(path) == left);
+            EXPECT_TRUE(platform::FileExists(keptAt));
+            EXPECT_EQ(keptAt == journalPath, c.outcome == CHeadJournal::JOURNAL_FILE_WAITS);
+        }
+        for (const std::string& name : OwnFilesIn(privateFolder.Path()))
+            platform::RemoveFile(privateFolder.File(name));
+    }
+}
+
+// A record that is not whole is never used: it is told once by its place, set aside, and
+// stops no job. A journal still being written when its job died never touched its file.
+TEST_F(JournalStateTest, DamagedJournalIsToldAndSetAside) {
+    const auto plant = [&](const std::string& journalPath, const std::function<void(Bytes&)>& damage) {
+        CHeadJournal journal(journalPath);
+        ASSERT_TRUE(journal.Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+        WritePages(newHead, 0, PAGES_WRITTEN);
+        Bytes bytes = ReadBytes(journalPath);
+        damage(bytes);
+        WriteBytes(journalPath, bytes);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    } damages[] = {
+        {"cut short", [](Bytes& bytes) { bytes.resize(bytes.size() - 7); }},
+        {"a flipped byte", [](Bytes& bytes) { bytes[bytes.size() / 2] ^= 1; }},
+        {"an older layout", [](Bytes& bytes) { bytes[7] = '3'; }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        WriteBytes(path, plain);
+        const std::string journalPath = JournalPath();
+        plant(journalPath, d.damage);
+        const Bytes torn = ReadBytes(path);
+        jobs.BeginBatch();
+        jobs.DecryptOneFile(path, TEST_PASSWORD);
+        const std::string aside = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_SET_ASIDE_KIND;
+        EXPECT_EQ(view.Failure(), std::vector<std::string>{aside + SUFFIX_JOURNAL_DAMAGED});
+        EXPECT_EQ(view.Success(), std::vector<std::string>{path + SUFFIX_NOT_ENCRYPTED});
+        EXPECT_TRUE(ReadBytes(path) == torn);
+        EXPECT_FALSE(platform::FileExists(journalPath));
+        EXPECT_TRUE(platform::FileExists(aside));
+        // Told once: a later job neither reads it again nor waits for it.
+        jobs.BeginBatch();
+        jobs.DecryptOneFile(path, TEST_PASSWORD);
+        EXPECT_EQ(view.Failure(), std::vector<std::string>());
+        ASSERT_TRUE(platform::RemoveFile(aside));
+    }
+
+    // Killed as it wrote its journal: the part is a leftover, and the file was never touched.
+    WriteBytes(path, plain);
+    const std::string journalPath = JournalPath();
+    const std::string part = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_PART_KIND;
+    WriteText(part, "a journal cut short");
+    jobs.BeginBatch();
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>());
+    ExpectNoTemporaryFiles(path);
+}
+
+// A journal whose file is changed keeps that file waiting in every batch, told once; one
+// whose file was replaced by a new one (or is gone) is told once, set aside, and stops nothing.
+TEST_F(JournalStateTest, OnlyAJournalWhoseFileIsStillThereKeepsItWaiting) {
     const std::string journalPath = JournalPath();
     CHeadJournal journal(journalPath);
-    // The journal of another head than the file has now: applied whole, it would change the file.
-    const Bytes otherHead(HEAD_SIZE, 0x55);
-    const platform::FileIdentity identity = platform::IdentityOf(path);
-    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
-    Bytes partial = ReadBytes(journalPath);
-    partial.resize(partial.size() - 7);
-    WriteBytes(journalPath, partial);
+    ASSERT_TRUE(journal.Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+    WritePages(newHead, 0, PAGES_WRITTEN);
+    WritePages(TextBytes(HEAD_SIZE, 41), 120, 1);
+    const Bytes changed = ReadBytes(path);
+    const std::string resolved = platform::ResolvedPath(path);
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch);
+        jobs.BeginBatch();
+        jobs.DecryptOneFile(path, TEST_PASSWORD);
+        std::vector<std::string> expected;
+        if (batch == 0) expected.push_back(resolved + SUFFIX_JOURNAL_KEPT + journalPath + JOURNAL_FILE_WAITS_ADVICE);
+        expected.push_back(path + SUFFIX_WAITS_FOR_JOURNAL);
+        EXPECT_EQ(view.Failure(), expected);
+        EXPECT_TRUE(ReadBytes(path) == changed);
+    }
 
-    jobs.DecryptOneFile(path, TEST_PASSWORD);
-
-    EXPECT_EQ(ReadBytes(path), plain);
-    EXPECT_FALSE(platform::FileExists(journalPath));
-
-    // A flipped byte anywhere is as bad as a torn end.
-    ASSERT_TRUE(journal.Write(path, identity, otherHead.data(), plain.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
-    Bytes flipped = ReadBytes(journalPath);
-    flipped[flipped.size() / 2] ^= 1;
-    WriteBytes(journalPath, flipped);
-    EXPECT_TRUE(jobs.CompletePendingJournal());
-    EXPECT_EQ(ReadBytes(path), plain);
+    // Another program saves another file there, written beside and named over it. (A file
+    // deleted and written anew on the same number is told by its birth where the system keeps one.)
+    const std::string saved = files.File("saved.tmp");
+    WriteBytes(saved, plain);
+    ASSERT_TRUE(platform::RenameOver(saved, path));
+    const std::string aside = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_SET_ASIDE_KIND;
+    for (int batch = 0; batch < 2; ++batch) {
+        SCOPED_TRACE(batch);
+        CRecordedJobs next(privateFolder.Path());
+        next.jobs.BeginBatch();
+        next.jobs.DecryptOneFile(path, TEST_PASSWORD);
+        EXPECT_EQ(next.view.Failure(), batch == 0 ? std::vector<std::string>{resolved + SUFFIX_JOURNAL_KEPT + aside +
+                                                                            JOURNAL_SET_ASIDE_ADVICE}
+                                                  : std::vector<std::string>());
+        EXPECT_EQ(next.view.Success(), std::vector<std::string>{path + SUFFIX_NOT_ENCRYPTED});
+    }
+    EXPECT_TRUE(ReadBytes(path) == plain);
+    EXPECT_TRUE(platform::FileExists(aside));
 }
 
 // A journal is worth something only for a file the job holds: one written for a file that

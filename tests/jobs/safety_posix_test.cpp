@@ -12,6 +12,7 @@
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/support/journal_target.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,48 @@ TEST_F(PosixSafetyTest, ALinkNamedDirectlyRewritesItsTargetAndStaysALink) {
     }
 }
 
+// A head is written in place, so every name of a large file sees it: such a file is encrypted
+// and decrypted by any of its names. A small one would be rewritten under one name alone, in
+// either direction: refused, unchanged.
+TEST_F(PosixSafetyTest, HardLinkedFilesAreRewrittenOnlyInPlace) {
+    const std::string large = files.File("large");
+    const std::string largeToo = files.File("large too");
+    const Bytes largePlain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE), 11);
+    WriteBytes(large, largePlain);
+    ASSERT_EQ(0, ::link(large.c_str(), largeToo.c_str()));
+    jobs.BeginBatch();
+    jobs.RunPaths({large, largeToo}, WALK_ENCRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{large + SUFFIX_ENCRYPTED});
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{largeToo + SUFFIX_ALREADY_ENCRYPTED});
+    EXPECT_TRUE(jobs.IsEncryptedFile(largeToo));
+    jobs.BeginBatch();
+    jobs.RunPaths({largeToo}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{largeToo + SUFFIX_DECRYPTED});
+    EXPECT_TRUE(ReadBytes(large) == largePlain);
+    EXPECT_EQ(StatOf(large).st_nlink, 2u);
+
+    const std::string small = files.File("small");
+    const std::string smallToo = files.File("small too");
+    WriteText(small, "a small file");
+    jobs.BeginBatch();
+    jobs.RunPaths({small}, WALK_ENCRYPT, TEST_PASSWORD);
+    const Bytes sealed = ReadBytes(small);
+    ASSERT_EQ(0, ::link(small.c_str(), smallToo.c_str()));
+    jobs.BeginBatch();
+    jobs.RunPaths({smallToo}, WALK_DECRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{smallToo + SUFFIX_HARD_LINKED});
+    EXPECT_TRUE(ReadBytes(small) == sealed);
+    ASSERT_EQ(0, ::unlink(small.c_str()));
+    WriteText(small, "plain again");
+    ASSERT_EQ(0, ::unlink(smallToo.c_str()));
+    ASSERT_EQ(0, ::link(small.c_str(), smallToo.c_str()));
+    jobs.BeginBatch();
+    jobs.RunPaths({small}, WALK_ENCRYPT, TEST_PASSWORD);
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{small + SUFFIX_HARD_LINKED});
+    EXPECT_EQ(ReadText(smallToo), "plain again");
+    ExpectNoTemporaryFiles(small);
+}
+
 // A rewrite gives the new file the old one's mode and, where the process may, its owner and group.
 TEST_F(PosixSafetyTest, ModeAndOwnerComeThroughEncryptionAndDecryption) {
     const struct {
@@ -158,29 +201,37 @@ TEST_F(PosixSafetyTest, ModeAndOwnerComeThroughEncryptionAndDecryption) {
     }
 }
 
-// The temporary file is this user's alone until it takes the file's place: a seal broken
-// off just before its replace leaves (for the moment) an owner-only file.
-TEST_F(PosixSafetyTest, TheSealedFormIsOwnerOnlyUntilItReplacesTheFile) {
+// The temporary file has the file's mode from its first byte on: never more open than the
+// file, whatever the process's umask or the folder would give a new file.
+TEST_F(PosixSafetyTest, TheTemporaryFileHasTheFilesModeFromItsFirstByte) {
     const std::string path = files.File("public.txt");
     WriteText(path, "public");
-    ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
-    mode_t seen = 0;
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0604));
     struct Watch {
         std::string folder;
-        mode_t* seen;
-    } watch{files.Path(), &seen};
-    // The first write goes to the new temporary file: it exists, empty, as made.
-    platform::faults::Hook(
-        platform::faults::Op::Write, 1,
-        [](void* context) {
-            auto* w = static_cast<Watch*>(context);
-            for (const std::string& name : OwnFilesIn(w->folder)) *w->seen = StatOf(platform::JoinPath(w->folder, name)).st_mode;
-        },
-        &watch);
+        std::vector<std::pair<int64_t, mode_t>> seen;  // the temporary file's length and mode, at each write
+    } watch{files.Path(), {}};
+    static void (*const look)(void*) = [](void* context) {
+        auto* w = static_cast<Watch*>(context);
+        for (const std::string& name : OwnFilesIn(w->folder)) {
+            const struct stat info = StatOf(platform::JoinPath(w->folder, name));
+            w->seen.emplace_back(info.st_size, info.st_mode & 07777);
+        }
+        platform::faults::Hook(platform::faults::Op::Write, 1, look, w);
+    };
+    const mode_t umask = ::umask(0077);
+    platform::faults::Hook(platform::faults::Op::Write, 1, look, &watch);
     jobs.EncryptOneFile(path, TEST_PASSWORD);
     platform::faults::Disarm();
-    EXPECT_EQ(seen & 0777, 0600u);
-    EXPECT_EQ(StatOf(path).st_mode & 0777, 0644u);
+    ::umask(umask);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    // The last write seen while the file was still empty is its first byte's.
+    size_t first = watch.seen.size();
+    for (size_t i = 0; i < watch.seen.size(); ++i)
+        if (watch.seen[i].first == 0) first = i;
+    ASSERT_LT(first, watch.seen.size()) << "no write into the temporary file was seen";
+    for (size_t i = first; i < watch.seen.size(); ++i) EXPECT_EQ(watch.seen[i].second, 0604u) << "at write " << i;
+    EXPECT_EQ(StatOf(path).st_mode & 0777, 0604u);
 }
 
 // A private folder that others could write is taken back, and what they may have planted is
@@ -200,8 +251,7 @@ TEST_F(PosixSafetyTest, WhatOthersPlantedInThePrivateFolderIsNeverUsed) {
     const auto plantJournal = [&](mode_t mode, bool foreign) {
         const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
         CHeadJournal journal(journalPath);
-        EXPECT_TRUE(journal.Write(victim, platform::IdentityOf(victim), zeros.data(), victimBytes.data(), HEAD_SIZE,
-                                  platform::ReadFileTimes(victim)));
+        EXPECT_TRUE(journal.Write(JournalTargetOf(victim), zeros.data(), victimBytes.data(), HEAD_SIZE));
         EXPECT_EQ(0, ::chmod(journalPath.c_str(), mode));
         if (foreign) {
             EXPECT_EQ(0, ::chown(journalPath.c_str(), OTHER_USER, OTHER_GROUP));
@@ -257,8 +307,7 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
     const std::string journalPath = privateFolder.File(platform::NewOwnName(JOURNAL_KIND));
     {
         CHeadJournal journal(journalPath);
-        ASSERT_TRUE(journal.Write(platform::ResolvedPath("movie.mkv"), platform::IdentityOf("movie.mkv"),
-                                  original.data(), newHead.data(), HEAD_SIZE, platform::ReadFileTimes(path)));
+        ASSERT_TRUE(journal.Write(JournalTargetOf("movie.mkv"), original.data(), newHead.data(), HEAD_SIZE));
     }
     Bytes torn = original;
     std::fill(torn.begin(), torn.begin() + 8192, 0xAB);
@@ -278,22 +327,24 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
     EXPECT_FALSE(fs::exists(journalPath));
     EXPECT_EQ(view.Success(), std::vector<std::string>{"other.txt -- 加密成功"});
 
-    // A journal whose file was replaced by another of the same name and length is kept and told once.
+    // A journal whose file was replaced by another of the same name and length is told once
+    // and set aside, and the new file is a file like any other.
     {
         CHeadJournal journal(journalPath);
-        ASSERT_TRUE(journal.Write(path, platform::IdentityOf(path), original.data(), newHead.data(), HEAD_SIZE,
-                                  platform::ReadFileTimes(path)));
+        ASSERT_TRUE(journal.Write(JournalTargetOf(path), original.data(), newHead.data(), HEAD_SIZE));
     }
     fs::remove(path);
     const Bytes replacement = TextBytes(original.size(), 8);
     WriteBytes(path, replacement);
     jobs.BeginBatch();
     jobs.RunPaths({other, path, other}, WALK_DECRYPT, TEST_PASSWORD);
-    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + SUFFIX_JOURNAL_KEPT + journalPath,
-                                                        path + SUFFIX_WAITS_FOR_JOURNAL}));
-    EXPECT_EQ(view.Success(), (std::vector<std::string>{other + " -- 解密成功!", other + " -- 未加密"}));
+    const std::string aside = journalPath.substr(0, journalPath.size() - 7) + JOURNAL_SET_ASIDE_KIND;
+    EXPECT_EQ(view.Failure(), (std::vector<std::string>{path + SUFFIX_JOURNAL_KEPT + aside + JOURNAL_SET_ASIDE_ADVICE}));
+    EXPECT_EQ(view.Success(),
+              (std::vector<std::string>{other + " -- 解密成功!", path + " -- 未加密", other + " -- 未加密"}));
     EXPECT_TRUE(ReadBytes(path) == replacement);
-    EXPECT_TRUE(fs::exists(journalPath));
+    EXPECT_FALSE(fs::exists(journalPath));
+    EXPECT_TRUE(fs::exists(aside));
 }
 
 }  // namespace
