@@ -8,7 +8,7 @@ packages=(
   wine wine32 fonts-wine xvfb xdotool imagemagick fonts-wqy-zenhei fonts-arphic-uming locales
   openssl gzip python3 age acl libacl1-dev libattr1-dev
   libgcrypt20-dev libgcrypt-mingw-w64-dev python3-argon2 python3-cryptography
-  dpkg-dev man-db chromium
+  dpkg-dev man-db chromium msitools wixl faketime
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

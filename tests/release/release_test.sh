@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release from two clean clones of HEAD and checks what a user gets:
-# the zip, the version resources, the Debian package (installed, used, removed), the guide in a browser,
+# the zip, the version resources, the Debian package (installed, used, removed), the Windows
+# installer (installed, used, removed under Wine), the guide in a browser,
 # and that both clones give the same bytes. The clones carry a version of their own, so a version
 # written anywhere by hand shows up. Needs root or sudo (it installs the package).
 set -euo pipefail
@@ -70,7 +71,8 @@ echo "== release test: version resources"
 for exe in Ostrilan.exe ostrilan-cli.exe; do
   info=$(python3 "$here/pe_version.py" "$work/unzipped/$exe")
   for want in "FILEVERSION $version.0" "PRODUCTVERSION $version.0" "FileVersion=$version.0" \
-              "ProductVersion=$version.0" "OriginalFilename=$exe"; do
+              "ProductVersion=$version.0" "OriginalFilename=$exe" "CompanyName=Ostrilan" \
+              "LegalCopyright=版权所有 (C) 2026 Ostrilan"; do
     grep -qxF "$want" <<<"$info" || { echo "$info"; fail "$exe: no '$want'"; }
   done
   python3 -c 'import struct, sys
@@ -89,7 +91,7 @@ for want in "Package: ostrilan" "Version: $version" "Architecture: amd64"; do
   grep -qF " $want" <<<"$info" || { echo "$info"; fail "control has no '$want'"; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libc6 libstdc++6 zlib1g libacl1 libattr1; do
+for lib in libc6 libstdc++6 zlib1g libacl1 libattr1 libgcrypt20; do
   grep -qF ", $lib (>= " <<<", $depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
@@ -121,7 +123,7 @@ installed() {
     COMP_WORDS=(ostrilan ""); COMP_CWORD=1; _ostrilan; echo "${COMPREPLY[*]}"
     COMP_WORDS=(ostrilan encrypt --); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"
     COMP_WORDS=(ostrilan help ""); COMP_CWORD=2; _ostrilan; echo "${COMPREPLY[*]}"')
-  [ "$words" = $'encrypt decrypt tag help --help --version\n--password-stdin --log --help --\nencrypt decrypt tag help' ] ||
+  [ "$words" = $'encrypt decrypt tag help --help --version\n--strong --password-stdin --log --help --\nencrypt decrypt tag help' ] ||
     fail "completion gave: $words"
   # The installed tool round-trips a file with the shared libraries the package depends on.
   mkdir "$work/files" && head -c 300000 /dev/urandom >"$work/files/f" && cp "$work/files/f" "$work/plain"
@@ -140,6 +142,10 @@ as_root rm -f /var/cache/man/cat1/ostrilan.1.gz
 for f in /usr/bin/ostrilan /usr/share/man/man1/ostrilan.1.gz /usr/share/bash-completion/completions/ostrilan /usr/share/doc/ostrilan; do
   [ ! -e "$f" ] || fail "$f is left after removal"
 done
+
+echo "== release test: the installer"
+bash "$here/msi_test.sh" "$msi" "$root/build/win32/tests/gui/installed_program_tests.exe" "$work" "$shots" ||
+  fail "the installer failed under Wine"
 
 echo "== release test: the guide"
 "$work/a/build/release-native/cli/ostrilan" --help >"$work/help.txt"
