@@ -12,6 +12,7 @@
 #include "jobs/job_view.h"
 #include "platform/fs.h"
 
+class CFileProbe;
 class CKeptTimes;
 
 const int64_t LARGE_FILE_SIZE = 30485760;
@@ -57,6 +58,8 @@ public:
     void DecryptOneFile(const std::string& path, const std::string& password);
     bool IsEncryptedFile(const std::string& path);
     int GetSizeClass(const std::string& path);
+    // The class of a length; -1 (unknown) is SIZE_UNREADABLE.
+    static int SizeClassOf(int64_t length);
 
     // head_crypt.cpp: large files, and what interrupted head jobs left.
     bool HeadEncrypt(const std::string& path, const std::string& password);
@@ -108,17 +111,21 @@ private:
 
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
-    bool RefusedKind(const std::string& path, const std::string& target);
+    bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);
     void RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job);
+    // The same on a file already resolved and looked at (as a walk finds it).
+    void RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
+                      const std::string& givenPassword, TargetJob job);
     void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
-                         const CKeptTimes& times);
+                         const CKeptTimes& times, CFileProbe& probe);
     void DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
-                          const std::string& signature, const std::string& tag, const CKeptTimes& times);
+                          const std::string& signature, const std::string& tag, const CKeptTimes& times,
+                          CFileProbe& probe);
 
     // head_crypt.cpp: the steps of HeadEncrypt and HeadDecrypt without the file's times,
     // which their caller keeps; the head write keeps them in the journal.
@@ -131,6 +138,9 @@ private:
     void RemoveOwnLeftover(const std::string& path);
     // The engine's leftovers beside a file named directly, once per folder and batch.
     void RemoveLeftoversBeside(const std::string& target);
+    // folder_walk.cpp: a folder walked with its path as the lines name it and as resolved.
+    void WalkResolvedFolder(const std::string& folder, const std::string& resolved, WalkMode mode,
+                            const std::string& password);
     // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
     bool MayRewrite(const std::string& path, const std::string& target);
 
@@ -147,5 +157,4 @@ private:
     std::set<std::string> m_keptJournalFiles;
     bool m_bJournalsUnknown = false;
     std::set<std::string> m_sweptFolders;  // the private folder could not be looked through
-    unsigned m_nSizeErrorCode = 0;
 };
