@@ -1,4 +1,3 @@
-#include <cstring>
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/file_probe.h"
