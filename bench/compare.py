@@ -18,6 +18,7 @@ LARGE = 4 * 1024 * 1024 * 1024
 HEAD = 768000
 FOLDER_FILES = 10000
 FOLDER_FILE_SIZE = 1024
+WINDOWS_FOLDER_FILES = 1000
 LARGE_FOLDER_FILES = 200
 LARGE_FOLDER_FILE_SIZE = 30485760
 KEY_HEX = "00" * 32
@@ -78,6 +79,13 @@ def warm(path):
                     pass
 
 
+def report(name, seconds):
+    med = statistics.median(seconds)
+    print(f"  {name:<42} median {med * 1000:9.1f} ms  (runs: {', '.join(f'{s * 1000:.1f}' for s in seconds)})",
+          flush=True)
+    return med
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -98,10 +106,8 @@ class Bench:
         return float(subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout)
 
     def report(self, name, seconds):
-        med = statistics.median(seconds)
+        med = report(name, seconds)
         self.rows.append((name, med))
-        print(f"  {name:<42} median {med * 1000:9.1f} ms  (runs: {', '.join(f'{s * 1000:.1f}' for s in seconds)})",
-              flush=True)
         return med
 
     def peak_kib(self, cmd, stdin=None):
@@ -317,18 +323,88 @@ class Bench:
         self.seal("decrypt", folders["ostrilan"])
 
 
+def wine_path(path):
+    """The path as a Windows program under Wine names it: the Unix root is drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WindowsBench:
+    """The Windows build under Wine: the tool beside the Windows floor program, each on a
+    folder of its own, in the same runs. Run by bench/compare.sh, which sets Wine up."""
+
+    def __init__(self, args):
+        self.args = args
+        self.tool = os.path.join(args.win_dir, "cli", "ostrilan-cli.exe")
+        self.floor = os.path.join(args.win_dir, "bench", "durable_rewrite_win.exe")
+        self.baseline = args.win_baseline
+        home = os.path.join(args.data_dir, "windows-home")
+        os.makedirs(home, exist_ok=True)
+        self.env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
+                        XDG_DATA_HOME=os.path.join(home, "data"))
+
+    def many_files(self):
+        for program in (self.tool, self.floor):
+            if not os.path.exists(program):
+                sys.exit(f"{program} is missing: cmake --preset win32 && cmake --build --preset win32")
+        runs = max(1, self.args.runs // 2)
+        print(f"\nWindows build under Wine: {WINDOWS_FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
+        names = ["ostrilan", "floor"] + (["baseline"] if self.baseline else [])
+        folders = {n: os.path.join(self.args.data_dir, "windows-folder", n) for n in names}
+        rng = random.Random(1000)
+        contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(WINDOWS_FOLDER_FILES)]
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            for i, data in enumerate(contents):
+                with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+                    f.write(data)
+        subprocess.run(["sync"], check=True)
+        for folder in folders.values():
+            warm(folder)
+        def seal(verb, tool=self.tool, folder=folders["ostrilan"]):
+            return run(["wine", tool, verb, "--password-stdin", wine_path(folder)], stdin=PASSWORD, env=self.env)
+        enc, dec, floor, base_enc, base_dec = [], [], [], [], []
+        for _ in range(runs):
+            enc.append(seal("encrypt"))
+            floor.append(run(["wine", self.floor, wine_path(folders["floor"])], env=self.env))
+            dec.append(seal("decrypt"))
+            if self.baseline:
+                base_enc.append(seal("encrypt", self.baseline, folders["baseline"]))
+                base_dec.append(seal("decrypt", self.baseline, folders["baseline"]))
+        for i in (0, WINDOWS_FOLDER_FILES // 2, WINDOWS_FOLDER_FILES - 1):
+            for folder in folders.values():
+                with open(os.path.join(folder, f"f{i:05d}.bin"), "rb") as f:
+                    if f.read() != contents[i]:
+                        sys.exit("windows folder: a file did not come back unchanged")
+        enc_m = report("ostrilan-cli.exe encrypt folder", enc)
+        dec_m = report("ostrilan-cli.exe decrypt folder", dec)
+        floor_m = report("floor: read, write new, flush, MoveFileEx", floor)
+        per_file = lambda s: s / WINDOWS_FOLDER_FILES * 1000
+        print(f"  ms per file: encrypt {per_file(enc_m):.2f}, decrypt {per_file(dec_m):.2f}, floor {per_file(floor_m):.2f}"
+              "  (each run's Wine start included)")
+        print(f"  ratio encrypt / floor          {enc_m / floor_m:5.2f}  (target <= 2.50)")
+        print(f"  ratio decrypt / floor          {dec_m / floor_m:5.2f}  (target <= 2.50)")
+        if self.baseline:
+            base_enc_m = report("baseline encrypt folder", base_enc)
+            base_dec_m = report("baseline decrypt folder", base_dec)
+            print(f"  baseline ms per file: encrypt {per_file(base_enc_m):.2f}, decrypt {per_file(base_dec_m):.2f}; "
+                  f"ratios to the floor {base_enc_m / floor_m:.2f}, {base_dec_m / floor_m:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--data-dir", required=True)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--only", choices=["small", "large", "folder", "large-folder"], action="append")
+    parser.add_argument("--only", choices=["small", "large", "folder", "large-folder", "windows"], action="append")
+    parser.add_argument("--win-dir", default="build/win32", help="the win32 preset's build tree, for the Windows case")
+    parser.add_argument("--win-baseline", help="another build's ostrilan-cli.exe, timed beside this one in the Windows case")
     parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the large folder")
     args = parser.parse_args()
     os.makedirs(args.data_dir, exist_ok=True)
     bench = Bench(args)
     cases = {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files,
-             "large-folder": bench.large_folder}
+             "large-folder": bench.large_folder, "windows": WindowsBench(args).many_files}
     for case in args.only or list(cases):
         cases[case]()
 

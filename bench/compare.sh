@@ -4,7 +4,9 @@
 # pigz on the same page-cached files (29 MiB, 4 GiB, 10000 x 1 KiB, 200 sparse files past
 # 30485760 bytes) and prints medians and ratios. Needs about 4.2 GB of disk in BENCH_DATA.
 # Arguments go to compare.py (e.g. --runs 9, --only small, --baseline OTHER/cli/ostrilan
-# to time another build beside this one on the folder of large files).
+# to time another build beside this one on the folder of large files). The Windows case
+# (--only windows, and in a run of every case) builds the win32 preset's tool and floor
+# program and times them under Wine on 1000 x 1 KiB files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${BENCH_BUILD:-build/bench}
@@ -15,6 +17,18 @@ done
 command -v pigz >/dev/null || echo "compare.sh: pigz is missing, so there is no pigz row (apt-get install pigz)" >&2
 cmake -S . -B "$bin" -DCMAKE_BUILD_TYPE=Release -DOSTRILAN_TESTS=OFF -DOSTRILAN_BENCH=ON >/dev/null
 cmake --build "$bin" -j "$(nproc)" >/dev/null
+case " $* " in
+  *" windows "*|*" --only=windows "*) windows=1 ;;
+  *" --only"*) windows=0 ;;
+  *) windows=1 ;;
+esac
+if [ "$windows" = 1 ]; then
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j 8 --target ostrilan durable_rewrite_win >/dev/null
+  # shellcheck source=../scripts/wine-env.sh
+  source scripts/wine-env.sh
+  ostrilan_wine_prefix
+fi
 echo "== $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-), $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
 "$bin/bench/kernels/aes_kernels_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 2>/dev/null | grep -E '_median|^Benchmark'

@@ -13,11 +13,22 @@
 
 namespace {
 
-// The console behind a stream, or null when the stream is a pipe or a file.
-HANDLE ConsoleOf(std::FILE* stream) {
+HANDLE FindConsoleOf(std::FILE* stream) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// The console behind a stream, or null when the stream is a pipe or a file. A standard
+// stream stays what it is for the whole run, so each is asked once.
+HANDLE ConsoleOf(std::FILE* stream) {
+    static const HANDLE input = FindConsoleOf(stdin);
+    static const HANDLE output = FindConsoleOf(stdout);
+    static const HANDLE errors = FindConsoleOf(stderr);
+    if (stream == stdin) return input;
+    if (stream == stdout) return output;
+    if (stream == stderr) return errors;
+    return FindConsoleOf(stream);
 }
 
 InputLine ReadConsoleLine(HANDLE console, std::string& line) {
@@ -49,8 +60,11 @@ std::vector<std::string> ToolArguments(int, char**) {
 void PutText(std::FILE* stream, const std::string& text) {
     const HANDLE console = ConsoleOf(stream);
     if (console == nullptr) {
+        // In one write: the runtime writes an unbuffered stream (standard error, or any stream
+        // on a character device such as NUL) a byte at a time.
         const std::string bytes = platform::Utf8ToSystemCodePage(text);
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::fflush(stream);
+        _write(_fileno(stream), bytes.data(), static_cast<unsigned>(bytes.size()));
         return;
     }
     // What the stream holds goes first, so the order stays.

@@ -45,9 +45,8 @@ std::string EscapeControls(const std::string& text) {
 }
 
 void PrintLine(std::FILE* stream, const std::string& text) {
-    const std::string shown = EscapeControls(text);
-    PutText(stream, shown);
-    std::fputc('\n', stream);
+    // The line and its end in one piece, so lines of two streams never interleave mid-line.
+    PutText(stream, EscapeControls(text) + "\n");
     std::fflush(stream);
 }
 

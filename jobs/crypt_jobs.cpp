@@ -13,6 +13,8 @@ CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
 CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
+    // Each batch checks the private folder and looks for journals anew.
+    m_lock.Close();
     m_bBatchStopped = false;
     m_strongBatch.reset();
     m_bUserStopped = false;
@@ -52,6 +54,8 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 
 void CCryptJobs::EndBatch(WalkMode mode) {
     m_strongBatch.reset();
+    // The lock's file is kept from job to job of a batch only.
+    m_lock.Close();
     if (m_bBatchStopped) return;
     if (m_bUserStopped)
         m_view.SetStatusText(CLOSING_TEXT_STOPPED);

@@ -14,6 +14,7 @@
 #include "jobs/job_view.h"
 #include "platform/fs.h"
 
+class CFileProbe;
 class CKeptTimes;
 class CStrongBatch;
 
@@ -62,6 +63,8 @@ public:
     void DecryptOneFile(const std::string& path, const std::string& password);
     bool IsEncryptedFile(const std::string& path);
     int GetSizeClass(const std::string& path);
+    // The class of a length; -1 (unknown) is SIZE_UNREADABLE.
+    static int SizeClassOf(int64_t length);
 
     // head_crypt.cpp: large files, and what interrupted head jobs left.
     bool HeadEncrypt(const std::string& path, const std::string& password);
@@ -113,19 +116,23 @@ private:
 
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
-    bool RefusedKind(const std::string& path, const std::string& target);
+    bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
     bool RefusedHardLinks(const std::string& path, const std::string& target);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);
     void RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job);
+    // The same on a file already resolved and looked at (as a walk finds it).
+    void RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
+                      const std::string& givenPassword, TargetJob job);
     void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
-                         const CKeptTimes& times);
+                         const CKeptTimes& times, CFileProbe& probe);
     void DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
-                          const std::string& signature, const std::string& tag, const CKeptTimes& times);
+                          const std::string& signature, const std::string& tag, const CKeptTimes& times,
+                          CFileProbe& probe);
 
     // strong_jobs.cpp: the strong container's file jobs, with the batch's keys.
     void EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
@@ -150,6 +157,9 @@ private:
     // Whether path, named as the engine names its temporary files, was one a killed job left,
     // now removed with the rest of what such jobs left.
     bool RemovedAsLeftover(const std::string& path);
+    // folder_walk.cpp: a folder walked with its path as the lines name it and as resolved.
+    void WalkResolvedFolder(const std::string& folder, const std::string& resolved, WalkMode mode,
+                            const std::string& password);
     // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
     bool MayRewrite(const std::string& path, const std::string& target);
 

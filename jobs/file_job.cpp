@@ -1,6 +1,6 @@
-#include <cstring>
 
 #include "jobs/crypt_jobs.h"
+#include "jobs/file_probe.h"
 #include "jobs/job_cipher.h"
 #include "jobs/kept_times.h"
 #include "jobs/refusal_reason.h"
@@ -10,45 +10,24 @@
 
 namespace {
 
-// Whether the file can be written in place now: a trial open for update, no byte written.
-bool OpensForUpdate(const std::string& path) {
-    platform::File file;
-    return file.Open(path, platform::OpenMode::Update) && file.Close();
-}
-
 // Decryption writes the file where it is: a read-only or held file is refused before anything changes.
-bool CanWriteInPlace(const std::string& path) { return !platform::IsReadOnly(path) && OpensForUpdate(path); }
-
-bool ReadAt(platform::File& file, int64_t offset, void* buffer, size_t n) {
-    return file.Seek(offset) && file.Read(buffer, n) == static_cast<int64_t>(n);
-}
-
-// The 32 bytes at offset equal the tag exactly, letter case included.
-bool StoredTagMatches(platform::File& file, int64_t offset, const std::string& tag) {
-    char stored[TAG_LENGTH];
-    return tag.size() == TAG_LENGTH && offset >= 0 && ReadAt(file, offset, stored, TAG_LENGTH) &&
-           std::memcmp(stored, tag.data(), TAG_LENGTH) == 0;
+bool CanWriteInPlace(const std::string& path, const CFileProbe& probe) {
+    return !platform::IsReadOnly(path) && probe.OpensForUpdate();
 }
 
 enum HeadCheck { NO_HEAD_MARKER, HEAD_TAG_DIFFERS, HEAD_TAG_MATCHES };
 
-// The marker and then the stored tag of the head form, in one open.
-HeadCheck CheckHead(const std::string& path, const std::string& tag) {
-    platform::File file;
-    char marker[sizeof HEAD_MARKER - 1];
-    if (!file.Open(path, platform::OpenMode::Read) || !ReadAt(file, HEAD_MARKER_OFFSET, marker, sizeof marker) ||
-        std::memcmp(marker, HEAD_MARKER, sizeof marker) != 0)
-        return NO_HEAD_MARKER;
-    return StoredTagMatches(file, HEAD_TAG_OFFSET, tag) ? HEAD_TAG_MATCHES : HEAD_TAG_DIFFERS;
+// The marker and then the stored tag of the head form, letter case included.
+HeadCheck CheckHead(CFileProbe& probe, const std::string& tag) {
+    if (!probe.Holds(HEAD_MARKER_OFFSET, HEAD_MARKER, sizeof HEAD_MARKER - 1)) return NO_HEAD_MARKER;
+    return tag.size() == TAG_LENGTH && probe.Holds(HEAD_TAG_OFFSET, tag.data(), TAG_LENGTH) ? HEAD_TAG_MATCHES
+                                                                                           : HEAD_TAG_DIFFERS;
 }
 
-// The file's length when its last bytes are the tag, in one open; -1 when they are not
-// (a file shorter than a tag never matches) or the file cannot be read.
-int64_t LengthEndingInTag(const std::string& path, const std::string& tag) {
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) return -1;
-    const int64_t length = file.Size();
-    return length >= TAG_LENGTH && StoredTagMatches(file, length - TAG_LENGTH, tag) ? length : -1;
+// Whether the file's last bytes are the tag (a file shorter than a tag never matches).
+bool EndsInTag(CFileProbe& probe, const std::string& tag) {
+    const int64_t length = probe.Length();
+    return tag.size() == TAG_LENGTH && length >= TAG_LENGTH && probe.Holds(length - TAG_LENGTH, tag.data(), TAG_LENGTH);
 }
 
 // The file a job works on: what a link named directly leads to, as an absolute path.
@@ -59,8 +38,7 @@ std::string TargetOf(const std::string& path) {
 
 }  // namespace
 
-bool CCryptJobs::RefusedKind(const std::string& path, const std::string& target) {
-    const platform::EntryInfo entry = platform::InspectEntry(target);
+bool CCryptJobs::RefusedKind(const std::string& path, const platform::EntryInfo& entry) {
     const char* refusal = nullptr;
     if (entry.kind == platform::EntryKind::Link)
         refusal = SUFFIX_LINK;
@@ -79,7 +57,8 @@ bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& ta
 }
 
 bool CCryptJobs::MayRewrite(const std::string& path, const std::string& target) {
-    if (CompletePendingJournal()) return true;
+    // Only an owner of the lock since this one's last hold can have left a journal there.
+    if ((m_bJournalsUnknown || m_lock.OthersMayHaveHeld()) && CompletePendingJournal()) return true;
     if (!m_bJournalsUnknown && m_keptJournalFiles.count(target) == 0) return true;
     AddFailureLine(path + SUFFIX_WAITS_FOR_JOURNAL);
     return false;
@@ -92,16 +71,12 @@ bool CCryptJobs::IsEncryptedFile(const std::string& path) {
 
 int CCryptJobs::GetSizeClass(const std::string& path) {
     platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) {
-        m_nSizeErrorCode = platform::LastErrorCode();
-        return SIZE_UNREADABLE;
-    }
-    const int64_t length = file.Size();
-    if (length < 0) {
-        m_nSizeErrorCode = platform::LastErrorCode();
-        return SIZE_UNREADABLE;
-    }
-    file.Close();
+    const int64_t length = file.Open(path, platform::OpenMode::Read) ? file.Size() : -1;
+    return SizeClassOf(length);
+}
+
+int CCryptJobs::SizeClassOf(int64_t length) {
+    if (length < 0) return SIZE_UNREADABLE;
     if (length == 0) return SIZE_EMPTY;
     return length < LARGE_FILE_SIZE ? SIZE_SMALL : SIZE_LARGE;
 }
@@ -116,7 +91,12 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
 
 void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job) {
     const std::string target = TargetOf(path);
-    if (RefusedKind(path, target)) return;
+    RunFileJobOn(path, target, platform::InspectEntry(target), givenPassword, job);
+}
+
+void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
+                              const std::string& givenPassword, TargetJob job) {
+    if (RefusedKind(path, entry)) return;
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) {
         AddFailureLine(path + SUFFIX_NOT_LOCKED);
@@ -127,15 +107,15 @@ void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPas
 }
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
-    // Taken before the probes read the file, which may move its last access.
-    const CKeptTimes times(target);
-    if (IsEncryptedFile(target)) {
+    CFileProbe probe(target);
+    const CKeptTimes times(target, probe.Times());
+    if (!probe.Signature().empty()) {
         AddFailureLine(path + SUFFIX_ALREADY_ENCRYPTED);
         return;
     }
-    const int sizeClass = GetSizeClass(target);
+    const int sizeClass = SizeClassOf(probe.Length());
     if (sizeClass == SIZE_UNREADABLE) {
-        StopBatch(path, m_nSizeErrorCode);
+        StopBatch(path, probe.ErrorCode());
         return;
     }
     if (sizeClass == SIZE_EMPTY) {
@@ -144,10 +124,11 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     }
     // A read-only file is encrypted (the step clears the bit); one that is held open is not.
     const bool readOnly = platform::IsReadOnly(target);
-    if (!readOnly && !OpensForUpdate(target)) {
+    if (!readOnly && !probe.OpensForUpdate()) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    probe.Close();
     if (m_bStrong) {
         // A strong seal rewrites the whole file, whatever its size.
         if (RefusedHardLinks(path, target)) return;
@@ -169,36 +150,37 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
 }
 
 void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {
-    const CKeptTimes times(target);
+    CFileProbe probe(target);
+    const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
+        probe.Close();
         if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, password, times);
         return;
     }
-    CJobCipher cipher;
-    const std::string signature = cipher.ReadSignature(target);
+    const std::string signature = probe.Signature();
     if (signature.empty()) {
         AddSuccessLine(path + SUFFIX_NOT_ENCRYPTED);
         return;
     }
-    const int64_t length = platform::FileLength(target);
     const std::string tag = PasswordTag(password);
     // A long file without the marker is a whole-file container, judged by its last bytes.
-    const HeadCheck head = length >= LARGE_FILE_SIZE ? CheckHead(target, tag) : NO_HEAD_MARKER;
+    const HeadCheck head = probe.Length() >= LARGE_FILE_SIZE ? CheckHead(probe, tag) : NO_HEAD_MARKER;
     if (head == NO_HEAD_MARKER)
-        DecryptContainer(path, target, password, signature, tag, times);
+        DecryptContainer(path, target, password, signature, tag, times, probe);
     else if (head == HEAD_TAG_DIFFERS)
         AddFailureLine(path + SUFFIX_HEAD_WRONG_PASSWORD);
     else
-        DecryptHeadForm(path, target, password, times);
+        DecryptHeadForm(path, target, password, times, probe);
 }
 
 void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
-                                 const CKeptTimes& times) {
-    if (!CanWriteInPlace(target)) {
+                                 const CKeptTimes& times, CFileProbe& probe) {
+    if (!CanWriteInPlace(target, probe)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    probe.Close();
     if (!HeadDecryptSteps(target, password, times.Times())) {
         AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
         return;
@@ -208,17 +190,19 @@ void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& tar
 }
 
 void CCryptJobs::DecryptContainer(const std::string& path, const std::string& target, const std::string& password,
-                                  const std::string& signature, const std::string& tag, const CKeptTimes& times) {
-    const int64_t length = LengthEndingInTag(target, tag);
-    if (length < 0) {
+                                  const std::string& signature, const std::string& tag, const CKeptTimes& times,
+                                  CFileProbe& probe) {
+    if (!EndsInTag(probe, tag)) {
         AddFailureLine(path + SUFFIX_CONTAINER_WRONG_PASSWORD);
         return;
     }
-    if (!CanWriteInPlace(target)) {
+    if (!CanWriteInPlace(target, probe)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
     if (RefusedHardLinks(path, target)) return;
+    const int64_t length = probe.Length();
+    probe.Close();
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
     const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH);
     // The times come back whatever the code, as after a direct unseal.

@@ -2,6 +2,12 @@
 #include "platform/dir_search.h"
 
 void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std::string& password) {
+    const std::string resolved = platform::ResolvedPath(folder);
+    WalkResolvedFolder(folder, resolved.empty() ? folder : resolved, mode, password);
+}
+
+void CCryptJobs::WalkResolvedFolder(const std::string& folder, const std::string& resolved, WalkMode mode,
+                                    const std::string& password) {
     platform::DirectorySearch search;
     if (!search.Start(folder)) {
         if (search.ListFailed()) AddFailureLine(folder + SUFFIX_FOLDER_UNREADABLE);
@@ -14,7 +20,7 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
         const platform::EntryInfo entry = platform::InspectEntry(path);
         if (entry.kind == platform::EntryKind::Folder) {
             AddSuccessLine(FOLDER_LINE_PREFIX + search.Name());
-            WalkFolder(path, mode, password);
+            WalkResolvedFolder(path, platform::JoinPath(resolved, search.Name()), mode, password);
             continue;
         }
         if (entry.kind == platform::EntryKind::Missing) {
@@ -24,11 +30,11 @@ void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std:
             AddFailureLine(path + SUFFIX_LINK);
         } else if (RemovedAsLeftover(path)) {
             // A killed job's temporary file, removed without a line.
-        } else if (mode == WALK_ENCRYPT) {
-            // The file job itself refuses what is no file of one name (a pipe, a hard link).
-            EncryptOneFile(path, password);
         } else {
-            DecryptOneFile(path, password);
+            // The file job itself refuses what is no file of one name (a pipe, a hard link).
+            // Neither this entry nor its folder is a link: its target is the resolved folder's entry.
+            RunFileJobOn(path, platform::JoinPath(resolved, search.Name()), entry, password,
+                         mode == WALK_ENCRYPT ? &CCryptJobs::EncryptTarget : &CCryptJobs::DecryptTarget);
         }
         // Every entry but a folder is one step of the batch's progress, as the count has it.
         m_view.FileJobDone();

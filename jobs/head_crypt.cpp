@@ -146,6 +146,7 @@ bool CCryptJobs::CompletePendingJournal() {
     platform::DirectorySearch search;
     const bool listed = search.Start(PrivateFolder());
     m_bJournalsUnknown = search.ListFailed();
+    if (!m_bJournalsUnknown) m_lock.FolderSeen();
     if (!listed) return !m_bJournalsUnknown;
     bool clean = true;
     while (search.Next()) {

@@ -9,6 +9,8 @@
 class CKeptTimes {
 public:
     explicit CKeptTimes(std::string path) : m_path(std::move(path)), m_times(platform::ReadFileTimes(m_path)) {}
+    // Times already read (by an open of the file's own).
+    CKeptTimes(std::string path, const platform::FileTimes& times) : m_path(std::move(path)), m_times(times) {}
 
     const platform::FileTimes& Times() const { return m_times; }
     // Times that could not be read leave the file with whatever the step gave it.

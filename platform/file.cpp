@@ -50,4 +50,27 @@ bool File::Seek(int64_t offset) { return !detail::RefusedNegative(offset) && See
 
 bool File::Truncate(int64_t length) { return !detail::RefusedNegative(length) && TruncateTo(length); }
 
+namespace {
+
+const size_t HOLD_COUNT_BYTES = 8;
+
+}  // namespace
+
+// The system's own calls: the lock's count is no part of the data the seam's reads and writes count.
+bool File::CountHold(uint64_t& before) {
+    uint8_t bytes[HOLD_COUNT_BYTES] = {};
+    if (!SeekTo(0)) return false;
+    for (size_t done = 0; done < HOLD_COUNT_BYTES;) {
+        const int64_t got = ReadSome(bytes + done, HOLD_COUNT_BYTES - done);
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    before = 0;
+    for (size_t i = HOLD_COUNT_BYTES; i-- > 0;) before = (before << 8) | bytes[i];
+    const uint64_t after = before + 1;
+    for (size_t i = 0; i < HOLD_COUNT_BYTES; ++i) bytes[i] = static_cast<uint8_t>(after >> (8 * i));
+    return SeekTo(0) && WriteSome(bytes, HOLD_COUNT_BYTES) == static_cast<int64_t>(HOLD_COUNT_BYTES);
+}
+
 }  // namespace platform

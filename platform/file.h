@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace platform {
 
 enum class OpenMode {
@@ -15,9 +17,6 @@ enum class OpenMode {
     Held,     // existing file, reading; others may read it but not write it (where the system allows)
     Lock      // the file of a lock, made if need be; owner-only, never through a link
 };
-
-struct FileIdentity;
-struct FileClock;
 
 // What of a file's owner, group and access rules another file could not be given.
 enum class MetadataLoss { None, Owner, Group, AccessList, Attributes };
@@ -50,10 +49,13 @@ public:
     bool Truncate(int64_t length);
     // Data and length on the disk before it returns.
     bool Flush();
-    // Which file is open and what it holds now.
+    // Which file is open and what it holds now. Which file a handle names never changes, so
+    // only the first call asks the system for it.
     FileIdentity Identity();
     // Its birth, change and last-write times now.
     FileClock Clock();
+    // Creation, last access and last write of the open file.
+    FileTimes Times();
     // Whether this user alone wrote the file: a regular file owned by this user that
     // nobody else may write (always so on Windows, where the private folder is the user's).
     bool IsPrivate();
@@ -70,6 +72,9 @@ public:
     // file is closed or the process dies.
     bool LockExclusive();
     void Unlock();
+    // For the holder of the lock: adds one to the count of holds the file keeps in its first
+    // eight bytes (zero in a new file); `before` gets the count found. The position moves.
+    bool CountHold(uint64_t& before);
     // Releases the handle; false when the system reported an error doing so.
     bool Close();
 
@@ -85,6 +90,7 @@ private:
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
     bool m_append = false;  // Append mode: every write goes to the current end
     std::wstring m_path;    // a file made by CreateNew, for its attributes
+    FileIdentity m_named;   // volume and file number, once asked
 #else
     int m_fd = -1;
 #endif

@@ -22,4 +22,58 @@ inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
     return identity;
 }
 
+// Records of GetFileInformationByHandleEx, which came with Vista; the headers of this XP
+// build leave them out.
+struct BasicHandleInfo {
+    LARGE_INTEGER creation;
+    LARGE_INTEGER lastAccess;
+    LARGE_INTEGER lastWrite;
+    LARGE_INTEGER change;
+    DWORD attributes;
+};
+struct StandardHandleInfo {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    DWORD numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+enum HandleInfoClass { BASIC_HANDLE_INFO = 0, STANDARD_HANDLE_INFO = 1 };
+
+// One record of an open file without its volume, which GetFileInformationByHandle also
+// asks for (under Wine a round trip to its mount manager, a millisecond). False where the
+// call is missing (XP) or fails; the caller then asks the old way.
+inline bool HandleInfo(HANDLE handle, HandleInfoClass infoClass, void* record, DWORD size) {
+    using Call = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    static const Call call = reinterpret_cast<Call>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx")));
+    return call != nullptr && call(handle, infoClass, record, size) != 0;
+}
+
+// The names (hard links) of an open file.
+inline bool LinksOf(HANDLE handle, DWORD& links) {
+    StandardHandleInfo standard;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (HandleInfo(handle, STANDARD_HANDLE_INFO, &standard, sizeof standard))
+        links = standard.numberOfLinks;
+    else if (GetFileInformationByHandle(handle, &info))
+        links = info.nNumberOfLinks;
+    else
+        return false;
+    return true;
+}
+
+// The attributes of an open file.
+inline bool AttributesOf(HANDLE handle, DWORD& attributes) {
+    BasicHandleInfo basic;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (HandleInfo(handle, BASIC_HANDLE_INFO, &basic, sizeof basic))
+        attributes = basic.attributes;
+    else if (GetFileInformationByHandle(handle, &info))
+        attributes = info.dwFileAttributes;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/retry_posix.h"
+#include "platform/times_posix.h"
 
 namespace platform {
 
@@ -134,6 +135,8 @@ FileIdentity File::Identity() {
     identity.lastWrite = Nanoseconds(info.st_mtim);
     return identity;
 }
+
+FileTimes File::Times() { return m_fd < 0 ? FileTimes() : detail::StatxTimes(m_fd, "", AT_EMPTY_PATH); }
 
 bool File::IsPrivate() {
     struct stat info;

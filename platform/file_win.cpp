@@ -59,8 +59,10 @@ bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* positio
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_handle(other.m_handle), m_append(other.m_append), m_path(std::move(other.m_path)) {
+File::File(File&& other) noexcept
+    : m_handle(other.m_handle), m_append(other.m_append), m_path(std::move(other.m_path)), m_named(other.m_named) {
     other.m_handle = INVALID_HANDLE_VALUE;
+    other.m_named = FileIdentity();
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -69,7 +71,9 @@ File& File::operator=(File&& other) noexcept {
         m_handle = other.m_handle;
         m_append = other.m_append;
         m_path = std::move(other.m_path);
+        m_named = other.m_named;
         other.m_handle = INVALID_HANDLE_VALUE;
+        other.m_named = FileIdentity();
     }
     return *this;
 }
@@ -86,6 +90,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
 namespace {
 
 constexpr int OWN_NAME_TRIES = 16;
+constexpr size_t FIRST_DESCRIPTOR_SIZE = 512;
 // What a rewrite gives the new file of the old one's attributes; read-only is the jobs' own rule.
 constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -137,7 +142,8 @@ bool File::CreateNew(const std::string& path) {
     if (detail::Refused(faults::Op::Open)) return false;
     // WRITE_DAC: the new file takes the security descriptor of the one it replaces.
     const std::wstring wide = FileSystemPath(path);
-    OwnerOnly access;
+    // Who the process runs as never changes: the token is asked once.
+    static OwnerOnly access;
     m_handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0, access.Get(), CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = false;
@@ -158,9 +164,34 @@ bool File::CreateOwn(const std::string& folder, const std::string& kind, std::st
 }
 
 FileIdentity File::Identity() {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!Usable(m_handle) || !GetFileInformationByHandle(m_handle, &info)) return FileIdentity();
-    return IdentityFrom(info);
+    if (!Usable(m_handle)) return FileIdentity();
+    if (!m_named.valid) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(m_handle, &info)) return FileIdentity();
+        m_named = IdentityFrom(info);
+        return m_named;
+    }
+    // The volume and file number are the handle's for good; length and last write are asked again.
+    LARGE_INTEGER size;
+    FILETIME lastWrite;
+    if (!GetFileSizeEx(m_handle, &size) || !GetFileTime(m_handle, nullptr, nullptr, &lastWrite)) return FileIdentity();
+    FileIdentity identity = m_named;
+    identity.length = size.QuadPart;
+    identity.lastWrite = Ticks(lastWrite);
+    return identity;
+}
+
+FileTimes File::Times() {
+    FileTimes times;
+    FILETIME creation;
+    FILETIME lastAccess;
+    FILETIME lastWrite;
+    if (!Usable(m_handle) || !GetFileTime(m_handle, &creation, &lastAccess, &lastWrite)) return times;
+    times.valid = true;
+    times.creation = Ticks(creation);
+    times.lastAccess = Ticks(lastAccess);
+    times.lastWrite = Ticks(lastWrite);
+    return times;
 }
 
 // The private folder lies in the user's own profile, which only the user can write.
@@ -168,22 +199,25 @@ bool File::IsPrivate() { return IsOpen(); }
 
 bool File::TakeMetadataOf(File& original) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;
-    BY_HANDLE_FILE_INFORMATION info;
+    DWORD originalAttributes = 0;
+    DWORD now = 0;
     if (!Usable(m_handle) || !Usable(original.m_handle) || m_path.empty() ||
-        !GetFileInformationByHandle(original.m_handle, &info))
+        !AttributesOf(original.m_handle, originalAttributes) || !AttributesOf(m_handle, now))
         return false;
-    const DWORD now = GetFileAttributesW(m_path.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES) return false;
-    DWORD attributes = (now & ~KEPT_ATTRIBUTES) | (info.dwFileAttributes & KEPT_ATTRIBUTES);
+    DWORD attributes = (now & ~KEPT_ATTRIBUTES) | (originalAttributes & KEPT_ATTRIBUTES);
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesW(m_path.c_str(), attributes)) return false;
-    // The access rules of the file, where the system keeps any.
+    // Most files have the attributes a new file gets already.
+    if (attributes != now && !SetFileAttributesW(m_path.c_str(), attributes)) return false;
+    // The access rules of the file, where the system keeps any; most fit the first buffer.
     const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    std::vector<BYTE> descriptor(FIRST_DESCRIPTOR_SIZE);
     DWORD needed = 0;
-    GetKernelObjectSecurity(original.m_handle, what, nullptr, 0, &needed);
-    if (needed == 0) return true;
-    std::vector<BYTE> descriptor(needed);
-    if (!GetKernelObjectSecurity(original.m_handle, what, descriptor.data(), needed, &needed)) return true;
+    if (!GetKernelObjectSecurity(original.m_handle, what, descriptor.data(), static_cast<DWORD>(descriptor.size()),
+                                 &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return true;
+        descriptor.resize(needed);
+        if (!GetKernelObjectSecurity(original.m_handle, what, descriptor.data(), needed, &needed)) return true;
+    }
     return SetKernelObjectSecurity(m_handle, what, descriptor.data()) != 0;
 }
 
@@ -255,6 +289,7 @@ bool File::Close() {
     HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
     m_path.clear();
+    m_named = FileIdentity();
     return CloseHandle(handle) != 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/faults.h"
 #include "platform/os_error.h"
 #include "platform/retry_posix.h"
+#include "platform/times_posix.h"
 
 namespace platform {
 
@@ -94,11 +95,6 @@ bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     struct stat info;
     if (!Stat(path, info)) return false;
     return ::chmod(path.c_str(), change(info.st_mode & 07777)) == 0;
-}
-
-// Times before 1970 are negative counts, kept in two's complement.
-uint64_t Nanoseconds(const struct statx_timestamp& t) {
-    return static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) * NS_PER_SECOND + t.tv_nsec);
 }
 
 struct timespec Timespec(uint64_t ns) {
@@ -197,16 +193,7 @@ bool SetReadOnly(const std::string& path) {
     return SetMode(path, [](mode_t mode) -> mode_t { return mode & ~ANY_WRITE; });
 }
 
-FileTimes ReadFileTimes(const std::string& path) {
-    FileTimes times;
-    struct statx info;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) return times;
-    times.valid = true;
-    times.creation = (info.stx_mask & STATX_BTIME) ? Nanoseconds(info.stx_btime) : 0;
-    times.lastAccess = Nanoseconds(info.stx_atime);
-    times.lastWrite = Nanoseconds(info.stx_mtime);
-    return times;
-}
+FileTimes ReadFileTimes(const std::string& path) { return detail::StatxTimes(AT_FDCWD, path.c_str(), 0); }
 
 bool WriteFileTimes(const std::string& path, const FileTimes& times) {
     if (detail::Refused(faults::Op::SetTimes)) return false;

@@ -178,6 +178,7 @@ public:
     bool Read(BY_HANDLE_FILE_INFORMATION& info) const {
         return m_handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(m_handle, &info) != 0;
     }
+    bool Links(DWORD& links) const { return m_handle != INVALID_HANDLE_VALUE && LinksOf(m_handle, links); }
 
 private:
     HANDLE m_handle;
@@ -197,8 +198,8 @@ EntryInfo InspectEntry(const std::string& path) {
         entry.kind = EntryKind::Other;
     else
         entry.kind = EntryKind::Regular;
-    BY_HANDLE_FILE_INFORMATION info;
-    entry.links = InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Read(info) ? info.nNumberOfLinks : 1;
+    DWORD links = 1;
+    entry.links = InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Links(links) ? links : 1;
     return entry;
 }
 

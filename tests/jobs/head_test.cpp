@@ -536,3 +536,32 @@ TEST_F(HeadTest, FailureAtAnyCallLeavesTheOldHeadOrTheNewOne) {
 }
 
 }  // namespace
+
+// A batch looks through the private folder again only after another owner of the lock:
+// one killed in its head write between two jobs of the batch has its journal applied first.
+TEST_F(HeadTest, JournalLeftMidBatchByAnotherHolderIsCompletedBeforeTheNextJob) {
+    const std::string first = files.File("first.txt");
+    const std::string second = files.File("second.txt");
+    WriteText(first, "first");
+    WriteText(second, "second");
+    jobs.BeginBatch();
+    jobs.RunPaths({first}, WALK_ENCRYPT, TEST_PASSWORD);
+
+    // The other process: it holds the lock for a job, writes its journal, and dies in its head write.
+    CRecordedJobs other(privateFolder.Path());
+    const std::string othersFile = files.File("others.txt");
+    WriteText(othersFile, "others");
+    other.jobs.EncryptOneFile(othersFile, TEST_PASSWORD);
+    CHeadJournal journal(JournalPath());
+    const Bytes newHead(HEAD_SIZE, 0xEE);
+    ASSERT_TRUE(journal.Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+    Bytes torn = plain;
+    std::fill(torn.begin(), torn.begin() + 300000, 0xEE);
+    WriteBytes(path, torn);
+
+    jobs.RunPaths({second}, WALK_ENCRYPT, TEST_PASSWORD);
+    jobs.EndBatch(WALK_ENCRYPT);
+    EXPECT_EQ(ReadBytes(path), plain);
+    EXPECT_EQ(view.Success(), (std::vector<std::string>{first + " -- 加密成功", second + " -- 加密成功"}));
+    EXPECT_EQ(view.Failure(), std::vector<std::string>());
+}

@@ -1,0 +1,30 @@
+#include "jobs/file_probe.h"
+
+#include <cstring>
+#include <vector>
+
+#include "crypto/file_cipher.h"
+#include "platform/system.h"
+
+CFileProbe::CFileProbe(const std::string& path) {
+    m_bForUpdate = m_file.Open(path, platform::OpenMode::Update);
+    if (!m_bForUpdate && !m_file.Open(path, platform::OpenMode::Read)) {
+        m_nErrorCode = platform::LastErrorCode();
+        return;
+    }
+    m_times = m_file.Times();
+    m_nLength = m_file.Size();
+    if (m_nLength < 0) m_nErrorCode = platform::LastErrorCode();
+}
+
+std::string CFileProbe::Signature() {
+    uint8_t bytes[SIGNATURE_LENGTH];
+    if (!IsOpen() || !m_file.Seek(0) || m_file.Read(bytes, SIGNATURE_LENGTH) != SIGNATURE_LENGTH) return std::string();
+    return CFileCipher::SignatureOf(bytes, SIGNATURE_LENGTH);
+}
+
+bool CFileProbe::Holds(int64_t offset, const char* bytes, size_t n) {
+    std::vector<char> stored(n);
+    return IsOpen() && offset >= 0 && m_file.Seek(offset) &&
+           m_file.Read(stored.data(), n) == static_cast<int64_t>(n) && std::memcmp(stored.data(), bytes, n) == 0;
+}

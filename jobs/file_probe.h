@@ -1,0 +1,39 @@
+#pragma once
+// What a file job reads of its file before it rewrites it, in one open: the times first
+// (reading may move the last access), then the length and the bytes the checks look at.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/fs.h"
+
+class CFileProbe {
+public:
+    // Opened for update where it can be, so the same open tells whether the file could be
+    // written now; for reading otherwise (a read-only or held file).
+    explicit CFileProbe(const std::string& path);
+    CFileProbe(const CFileProbe&) = delete;
+    CFileProbe& operator=(const CFileProbe&) = delete;
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // Why the file could not be opened or measured.
+    unsigned ErrorCode() const { return m_nErrorCode; }
+    bool OpensForUpdate() const { return m_bForUpdate; }
+    const platform::FileTimes& Times() const { return m_times; }
+    // -1 when the file could not be opened or measured.
+    int64_t Length() const { return m_nLength; }
+    // A container's signature from the first bytes; empty when the file does not start like one.
+    std::string Signature();
+    // Whether the n bytes at offset are exactly `bytes`.
+    bool Holds(int64_t offset, const char* bytes, size_t n);
+    // Lets the file go before a step opens it in a way of its own.
+    void Close() { m_file.Close(); }
+
+private:
+    platform::File m_file;
+    bool m_bForUpdate = false;
+    platform::FileTimes m_times;
+    int64_t m_nLength = -1;
+    unsigned m_nErrorCode = 0;
+};
