@@ -4,9 +4,6 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-# The folders the package makes, whatever the umask of the one who builds it.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The page's date is the commit's in a release (string(TIMESTAMP) follows SOURCE_DATE_EPOCH).
 string(TIMESTAMP OSTRILAN_MAN_DATE "%Y-%m-%d" UTC)
