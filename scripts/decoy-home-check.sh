@@ -29,7 +29,7 @@ printf 'a letter the tests must never touch\n' >"$decoy/Documents/letter.txt"
 python3 - "$plain" <<'PY'
 import sys
 with open(sys.argv[1], "wb") as out:
-    for i in range(600000):
+    for i in range(800000):
         out.write(b"frame %09d of a film nobody may touch\n" % i)
 PY
 [ "$(stat -c %s "$plain")" -ge 30485760 ] || fail "the film is too short for a head job"

@@ -16,7 +16,7 @@ done
 bash scripts/setup.sh
 cmake --preset win32 >/dev/null
 # Only the program itself: the tests take most of the build and are not started here.
-cmake --build --preset win32 -j "$(nproc)" --target Ostrilan
+cmake --build --preset win32 -j "${OSTRILAN_JOBS:-$(nproc)}" --target Ostrilan
 
 source scripts/wine-env.sh
 ostrilan_wine_prefix
