@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# The package's folders and its members take their modes from the umask; a release is the same
+# whoever makes it (as Debian's own package builds set it).
+umask 022
 jobs=${OSTRILAN_JOBS:-$(nproc)}
 
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then

@@ -15,7 +15,8 @@ done
 
 bash scripts/setup.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$(nproc)"
+# Only the program itself: the tests take most of the build and are not started here.
+cmake --build --preset win32 -j "${OSTRILAN_JOBS:-$(nproc)}" --target Ostrilan
 
 source scripts/wine-env.sh
 ostrilan_wine_prefix

@@ -13,6 +13,29 @@ packages=(
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# Another package manager may hold the locks (an unattended upgrade, a second set-up): wait for
+# it, up to this many seconds, instead of failing. apt waits for dpkg's locks when told to; the
+# lock of the package lists it does not wait for, so update is tried again while that is held.
+lock_wait=${OSTRILAN_APT_LOCK_WAIT:-900}
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+}
+apt_update() {
+  local errors deadline=$((SECONDS + lock_wait)) told=0
+  errors=$(mktemp)
+  while ! apt_get update -qq 2>"$errors"; do
+    if ! grep -q 'Could not get lock' "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    [ "$told" = 1 ] || { echo "setup: waiting for another package manager to release its lock"; told=1; }
+    sleep 3
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
   need_update=1
@@ -24,10 +47,10 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_update
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 elif [ "${need_update:-0}" = 1 ]; then
-  as_root apt-get update -qq
+  apt_update
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then

@@ -1,5 +1,6 @@
 # Sourced: every skipped test of a run must be on tests/allowed_skips.txt for its build.
-# Run ctest through ostrilan_ctest_checked BUILD [ctest arguments...].
+# Run ctest through ostrilan_ctest_checked BUILD [ctest arguments...]; it fails when ctest
+# failed or a skip is not allowed, and checks the skips either way.
 
 ostrilan_ctest_checked() {
   local build=$1
@@ -10,8 +11,10 @@ ostrilan_ctest_checked() {
   # Windows test programs see this machine's files on drive Z: under Wine.
   local drive=""
   [ "$build" != win32 ] || drive="Z:"
-  GTEST_OUTPUT="xml:$drive$results" ctest --preset "$build" "$@"
-  ostrilan_check_skips "$build" "$results"
+  local status=0
+  GTEST_OUTPUT="xml:$drive$results" ctest --preset "$build" "$@" || status=$?
+  if ! ostrilan_check_skips "$build" "$results" && [ "$status" -eq 0 ]; then status=1; fi
+  return "$status"
 }
 
 # The skipped test cases of the GoogleTest reports in a folder, one "Suite.Name" a line.

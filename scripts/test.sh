@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/skips.sh
-jobs=$(nproc)
+jobs=${OSTRILAN_JOBS:-$(nproc)}
 
 echo "== native"
 cmake --preset native >/dev/null

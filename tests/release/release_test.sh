@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes a release from two clean clones of HEAD and checks what a user gets:
 # the zip, the version resources, the Debian package (installed, used, removed), the Windows
-# installer (installed, used, removed under Wine), the guide in a browser,
-# and that both clones give the same bytes. The clones carry a version of their own, so a version
-# written anywhere by hand shows up. Needs root or sudo (it installs the package).
+# installer (installed, used, removed under Wine), the guide in a browser, and that both clones
+# give the same bytes, the second made under a umask that lets no one else read.
+# The clones carry a version of their own, so a version written anywhere by hand shows up.
+# Needs root or sudo (it installs the package).
 set -euo pipefail
 # The lists below are compared in byte order, whatever locale the caller runs in (the Wine stage sets zh_CN).
 export LC_ALL=C.UTF-8
@@ -23,6 +24,12 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Every run of the tool gets a home, state and data folder of its own: never the caller's.
+mkdir -p "$work/own/home" "$work/own/state" "$work/own/data"
+own_folders() {
+  HOME=$work/own/home XDG_STATE_HOME=$work/own/state XDG_DATA_HOME=$work/own/data \
+    OSTRILAN_LOCAL_APPDATA="Z:${work//\//\\}\\own\\data" "$@"
+}
 
 echo "== release test: two clean clones at version $version"
 git clone -q --no-checkout "$root" "$work/a"
@@ -33,10 +40,13 @@ grep -q "^project(Ostrilan VERSION $version " "$work/a/CMakeLists.txt" || fail "
 stamp=@$(git -C "$root" log -1 --format=%ct)
 GIT_AUTHOR_DATE=$stamp GIT_COMMITTER_DATE=$stamp \
   git -C "$work/a" -c user.name=release-test -c user.email=release-test@localhost commit -q -am "version $version"
-git clone -q -b release-test "$work/a" "$work/other-path/b"
+(umask 077 && git clone -q -b release-test "$work/a" "$work/other-path/b")
 
-for clone in "$work/a" "$work/other-path/b"; do
-  (cd "$clone" && OSTRILAN_JOBS=$jobs bash scripts/release.sh >"$clone.log" 2>&1) || { tail -30 "$clone.log"; fail "release.sh failed in $clone"; }
+# The umask of whoever makes a release must not reach its files.
+for clone_umask in "$work/a 022" "$work/other-path/b 077"; do
+  clone=${clone_umask% *}
+  (umask "${clone_umask#* }" && cd "$clone" && OSTRILAN_JOBS=$jobs bash scripts/release.sh >"$clone.log" 2>&1) ||
+    { tail -30 "$clone.log"; fail "release.sh failed in $clone"; }
 done
 dist=$work/a/dist
 zip=$dist/Ostrilan-$version-win32.zip
@@ -80,7 +90,7 @@ d = open(sys.argv[1], "rb").read(); pe = struct.unpack_from("<I", d, 0x3C)[0]
 sys.exit(0 if struct.unpack_from("<I", d, pe + 8)[0] == 0 else 1)' "$work/unzipped/$exe" || fail "$exe has a link time in its header"
   if strings -a "$work/unzipped/$exe" | grep -qF "$work"; then fail "$exe holds the build path"; fi
 done
-shown=$(bash "$root/scripts/wine-run.sh" "$work/unzipped/ostrilan-cli.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+shown=$(own_folders bash "$root/scripts/wine-run.sh" "$work/unzipped/ostrilan-cli.exe" --version </dev/null 2>/dev/null | tr -d '\r')
 [ "$shown" = "ostrilan $version" ] || fail "ostrilan-cli.exe --version under Wine: $shown"
 file "$work/unzipped/Ostrilan.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "Ostrilan.exe is not a 32-bit GUI program"
 file "$work/unzipped/ostrilan-cli.exe" | grep -q 'PE32 executable (console) Intel 80386' || fail "ostrilan-cli.exe is not a 32-bit console program"
@@ -103,6 +113,8 @@ expected_contents=$(sort <<EOT
 EOT
 )
 [ "$contents" = "$expected_contents" ] || { echo "$contents"; fail "the package's files differ"; }
+folders=$(dpkg-deb --contents "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $2, $6}')
+[ -z "$folders" ] || { echo "$folders"; fail "folders of the package that are not drwxr-xr-x"; }
 dpkg-deb --fsys-tarfile "$deb" | tar -x -O ./usr/share/man/man1/ostrilan.1.gz >"$work/page.gz"
 python3 - "$work/page.gz" <<'PY' || fail "the manual page is not gzip -n (name or time in its header)"
 import struct, sys
@@ -114,8 +126,12 @@ PY
 echo "== release test: install, use, remove"
 DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed() {
-  [ "$(/usr/bin/ostrilan --version)" = "ostrilan $version" ] || fail "ostrilan --version: $(/usr/bin/ostrilan --version)"
-  page=$(man -P cat ostrilan 2>&1) || fail "man ostrilan: $page"
+  [ "$(own_folders /usr/bin/ostrilan --version)" = "ostrilan $version" ] || fail "ostrilan --version: $(own_folders /usr/bin/ostrilan --version)"
+  # man finds the package's page; it is shown from that file, not from a formatted copy that
+  # man-db may keep from an earlier install of another version.
+  found=$(man -w ostrilan 2>&1) || fail "man -w ostrilan: $found"
+  [ "$found" = /usr/share/man/man1/ostrilan.1.gz ] || fail "man ostrilan finds $found"
+  page=$(man -P cat -l "$found" 2>&1) || fail "man ostrilan: $page"
   grep -q 'encrypt and decrypt files in place' <<<"$page" || fail "man ostrilan shows: $page"
   grep -q "ostrilan encrypt" <<<"$page" || fail "the manual page has no synopsis"
   grep -q "Ostrilan $version" <<<"$page" || fail "the manual page does not name version $version"
@@ -127,16 +143,14 @@ installed() {
     fail "completion gave: $words"
   # The installed tool round-trips a file with the shared libraries the package depends on.
   mkdir "$work/files" && head -c 300000 /dev/urandom >"$work/files/f" && cp "$work/files/f" "$work/plain"
-  printf 'pw\n' | /usr/bin/ostrilan encrypt --password-stdin "$work/files" >/dev/null
+  printf 'pw\n' | own_folders /usr/bin/ostrilan encrypt --password-stdin "$work/files" >/dev/null
   ! cmp -s "$work/files/f" "$work/plain" || fail "the installed tool did not encrypt"
-  printf 'pw\n' | /usr/bin/ostrilan decrypt --password-stdin "$work/files" >/dev/null
+  printf 'pw\n' | own_folders /usr/bin/ostrilan decrypt --password-stdin "$work/files" >/dev/null
   cmp "$work/files/f" "$work/plain" || fail "the installed tool did not decrypt to the same bytes"
 }
 status=0
 (installed) || status=$?
 DEBIAN_FRONTEND=noninteractive as_root apt-get remove --purge -y -qq ostrilan >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove failed"; }
-# man-db keeps a formatted copy of the page it showed; it is no file of the package.
-as_root rm -f /var/cache/man/cat1/ostrilan.1.gz
 [ "$status" -eq 0 ] || fail "the installed package did not work"
 ! dpkg-query -W -f='${Status}' ostrilan 2>/dev/null | grep -q installed || fail "the package is still known to dpkg"
 for f in /usr/bin/ostrilan /usr/share/man/man1/ostrilan.1.gz /usr/share/bash-completion/completions/ostrilan /usr/share/doc/ostrilan; do
@@ -148,7 +162,7 @@ bash "$here/msi_test.sh" "$msi" "$root/build/win32/tests/gui/installed_program_t
   fail "the installer failed under Wine"
 
 echo "== release test: the guide"
-"$work/a/build/release-native/cli/ostrilan" --help >"$work/help.txt"
+own_folders "$work/a/build/release-native/cli/ostrilan" --help >"$work/help.txt"
 python3 "$here/check_docs.py" "$work/a" "$dist/help/Ostrilan.html" "$work/help.txt" || fail "the guide or the manual page is out of step"
 bash "$here/guide_in_browser.sh" "$dist/help/Ostrilan.html" "$shots" || fail "the guide failed in the browser"
 echo "release test: all good ($(head -c 16 "$dist/SHA256SUMS")... for both clones)"
