@@ -104,9 +104,11 @@ snapshot "$work/removed"
 left=$(LC_ALL=C comm -13 "$work/before.files" "$work/removed.files" |
   grep -v -E '^\./windows/Installer(/|$)|/AppData/Roaming/Microsoft/Installer$|/AppData/Local/Ostrilan(/|$)' || true)
 [ -z "$left" ] || fail "files left after removal: $left"
+# Registry lines the removal left that were not there before, and name the program.
+added=$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$work/before.registry") <(LC_ALL=C sort -u "$work/removed.registry"))
 for pattern in 'Ostrilan' '大文件加密' '\\x5927\\x6587\\x4ef6\\x52a0\\x5bc6'; do
-  if grep -i -E "$pattern" "$work/removed.registry" | grep -q .; then
-    fail "registry entries left after removal: $(grep -i -E "$pattern" "$work/removed.registry" | head -5)"
+  if grep -i -E "$pattern" <<<"$added" | grep -q .; then
+    fail "registry entries left after removal: $(grep -i -E "$pattern" <<<"$added" | head -5)"
   fi
 done
 ostrilan_wine_stop
