@@ -15,6 +15,7 @@ CCryptJobs::~CCryptJobs() = default;
 void CCryptJobs::BeginBatch() {
     m_bBatchStopped = false;
     m_strongBatch.reset();
+    m_nLastDerivations = 0;
     m_sweptFolders.clear();
     m_bUserStopped = false;
     m_nSuccessCount = 0;
@@ -52,6 +53,7 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::EndBatch(WalkMode mode) {
+    m_nLastDerivations = StrongDerivations();
     m_strongBatch.reset();
     if (m_bBatchStopped) return;
     if (m_bUserStopped)

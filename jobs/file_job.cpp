@@ -117,7 +117,8 @@ void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPas
         return;
     }
     if (!MayRewrite(path, target)) return;
-    (this->*job)(path, target, PasswordOrDefault(givenPassword));
+    // As given: the strong container has no default password, the older one puts it in place.
+    (this->*job)(path, target, givenPassword);
 }
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
@@ -146,8 +147,9 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
-    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, password, readOnly, times.Times())
-                                                   : SealSteps(target, password, false, readOnly) == FC_OK;
+    const std::string& used = PasswordOrDefault(password);
+    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, used, readOnly, times.Times())
+                                                   : SealSteps(target, used, false, readOnly) == FC_OK;
     // A seal gets the times back whatever its code; a failed head job has written nothing.
     if (encrypted || sizeClass == SIZE_SMALL) times.Restore();
     if (!encrypted) {
@@ -157,13 +159,14 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
 }
 
-void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {
+void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& given) {
     const CKeptTimes times(target);
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
-        DecryptStrong(path, target, password, times);
+        DecryptStrong(path, target, given, times);
         return;
     }
+    const std::string& password = PasswordOrDefault(given);
     CJobCipher cipher;
     const std::string signature = cipher.ReadSignature(target);
     if (signature.empty()) {
