@@ -119,8 +119,15 @@ bool TickedInNextDialogs(const CDesktopProgram& program, const std::string& file
     return ticked;
 }
 
-TEST(StrongChoice, TickedSealsStrongAndComesBackTicked) {
-    ForgetChoice();
+// Every test starts as a user who never chose, and leaves no choice behind for the other
+// window tests, which seal the older container.
+class StrongChoice : public testing::Test {
+protected:
+    void SetUp() override { ForgetChoice(); }
+    void TearDown() override { ForgetChoice(); }
+};
+
+TEST_F(StrongChoice, TickedSealsStrongAndComesBackTicked) {
     ScratchDir work, files;
     const std::string statusLog = work.File("status.log");
     const Bytes plain = TextBytes(5000, 7);
@@ -165,7 +172,7 @@ TEST(StrongChoice, TickedSealsStrongAndComesBackTicked) {
     EXPECT_TRUE(gui::WaitFor([&] { return again.Exited(); }));
 }
 
-TEST(StrongChoice, UntickedIsRememberedOff) {
+TEST_F(StrongChoice, UntickedIsRememberedOff) {
     ScratchDir files;
     WriteBytes(files.File("b.txt"), TextBytes(3000, 8));
     {
