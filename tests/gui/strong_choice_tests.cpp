@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "crypto/strong_header.h"
 #include "jobs/job_texts.h"
 #include "jobs/strong_texts.h"
 #include "platform/wide_win.h"
