@@ -102,11 +102,13 @@ std::string WindowsFolder() {
 
 int PasswordMode(WalkMode mode) { return mode == WALK_ENCRYPT ? PWD_NEW : PWD_EXISTING; }
 
-// Asks for the batch's password; empty when the user cancelled.
-std::string AskPassword(WalkMode mode) {
+// Asks for the batch's password; empty when the user cancelled. An encryption's choice of
+// container goes to the jobs.
+std::string AskPassword(WalkMode mode, CCryptJobs& jobs) {
     CPasswordDlg dialog;
     dialog.m_nMode = PasswordMode(mode);
     if (dialog.DoModal() != IDOK) return std::string();
+    if (mode == WALK_ENCRYPT) jobs.SetStrong(dialog.m_bStrong);
     return dialog.m_strPassword;
 }
 
@@ -288,7 +290,7 @@ void CMainDlg::RunPickedFiles(WalkMode mode) {
     picker.m_ofn.lpstrFile = names.data();
     picker.m_ofn.nMaxFile = NAME_BUFFER_SIZE;
     if (picker.DoModal() != IDOK) return;
-    const std::string password = AskPassword(mode);
+    const std::string password = AskPassword(mode, *this);
     if (password.empty()) return;
 
     std::vector<std::string> paths;
@@ -311,7 +313,7 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
         ShowMessage(REFUSED_FOLDER_TEXT + browser.GetFolderPath());
         return;
     }
-    const std::string password = AskPassword(mode);
+    const std::string password = AskPassword(mode, *this);
     if (password.empty()) return;
 
     StartBatch([this, folder, mode, password] {
@@ -350,7 +352,7 @@ void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optiona
             return;
         }
     }
-    const std::string password = AskPassword(*mode);
+    const std::string password = AskPassword(*mode, *this);
     if (password.empty()) return;
 
     StartBatch([this, paths, mode = *mode, password] {

@@ -24,6 +24,8 @@ public:
     // The batch's KDF salt and master key for sealing, derived on the first call with the
     // written parameters. A StrongResult.
     int SealingKey(const uint8_t*& kdfSalt, const uint8_t*& masterKey);
+    // Whether SealingKey has its key already and derives nothing.
+    bool HasSealingKey() const { return m_sealingReady; }
     // The master key of a header's salt and parameters: the batch's, from the cache, or derived.
     // The key stays valid until the next call.
     int OpeningKey(const StrongHeader& header, const uint8_t*& masterKey);

@@ -30,3 +30,9 @@ void CListBox::SetHorizontalExtent(int pixels) { SendMessageW(m_hWnd, LB_SETHORI
 void CEdit::SetPasswordChar(char shown) {
     SendMessageW(m_hWnd, EM_SETPASSWORDCHAR, static_cast<unsigned char>(shown), 0);
 }
+
+bool CCheckBox::IsChecked() const { return SendMessageW(m_hWnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CCheckBox::SetChecked(bool checked) {
+    SendMessageW(m_hWnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}

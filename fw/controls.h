@@ -1,5 +1,5 @@
 #pragma once
-// The plain controls the dialogs bind: list box, edit, static text, push button.
+// The plain controls the dialogs bind: list box, edit, static text, push button, check box.
 #include "fw/control.h"
 
 class CListBox : public CControl {
@@ -20,3 +20,9 @@ public:
 class CStatic : public CControl {};
 
 class CButton : public CControl {};
+
+class CCheckBox : public CControl {
+public:
+    bool IsChecked() const;
+    void SetChecked(bool checked);
+};

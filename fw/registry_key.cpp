@@ -40,6 +40,25 @@ bool CRegistryKey::WriteString(const std::string& name, const std::string& text)
                           reinterpret_cast<const BYTE*>(wide.c_str()), size) == ERROR_SUCCESS;
 }
 
+bool CRegistryKey::ReadDword(const std::string& name, DWORD& value) const {
+    if (m_hKey == nullptr) return false;
+    DWORD type = 0;
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    if (RegQueryValueExW(m_hKey, platform::ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&stored),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof stored)
+        return false;
+    value = stored;
+    return true;
+}
+
+bool CRegistryKey::WriteDword(const std::string& name, DWORD value) {
+    if (m_hKey == nullptr) return false;
+    return RegSetValueExW(m_hKey, platform::ToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value) == ERROR_SUCCESS;
+}
+
 void CRegistryKey::Close() {
     if (m_hKey == nullptr) return;
     RegCloseKey(m_hKey);

@@ -1,5 +1,5 @@
 #pragma once
-// One registry key under a root, opened or created by path, holding string values.
+// One registry key under a root, opened or created by path, holding string and number values.
 // The key is closed by Close or by the destructor.
 #include <windows.h>
 
@@ -18,6 +18,9 @@ public:
     bool ReadString(const std::string& name, std::string& text) const;
     // Stores text as REG_SZ with its terminating zero.
     bool WriteString(const std::string& name, const std::string& text);
+    // The stored REG_DWORD, or false when the value is missing or of another type.
+    bool ReadDword(const std::string& name, DWORD& value) const;
+    bool WriteDword(const std::string& name, DWORD value);
     void Close();
     bool IsOpen() const { return m_hKey != nullptr; }
 

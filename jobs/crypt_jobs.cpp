@@ -17,6 +17,7 @@ void CCryptJobs::BeginBatch() {
     m_lock.Close();
     m_bBatchStopped = false;
     m_strongBatch.reset();
+    m_nLastDerivations = 0;
     m_bUserStopped = false;
     m_nSuccessCount = 0;
     m_view.ClearList(LIST_SUCCESS);
@@ -53,6 +54,7 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::EndBatch(WalkMode mode) {
+    m_nLastDerivations = StrongDerivations();
     m_strongBatch.reset();
     // The lock's file is kept from job to job of a batch only.
     m_lock.Close();

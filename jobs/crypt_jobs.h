@@ -50,6 +50,8 @@ public:
     bool BatchStopped() const { return m_bBatchStopped; }
     // Encryptions of the next batches seal the strong container; decryption needs no choice.
     void SetStrong(bool strong) { m_bStrong = strong; }
+    // Key derivations of the running batch's strong jobs, or of the last batch once it ended.
+    int StrongDerivations() const;
     static std::string PasswordTag(const std::string& password);
     // Where the jobs keep their head copies, journals and lock: the user's private folder
     // (platform::DefaultPrivateFolder) unless a test gives another.
@@ -93,6 +95,8 @@ public:
     // result_lists.cpp
     void AddSuccessLine(const std::string& line);
     void AddFailureLine(const std::string& line);
+    // The status line of a running batch: its count of success lines.
+    void ShowSuccessCount();
     void UpdateListExtent(ListId list, const std::string& line);
     // Writes N + "_Suc" and N + "_Fail": each list's lines, each followed by CR LF.
     SaveLogResult SaveLogs(const std::string& name);
@@ -141,6 +145,9 @@ private:
                        const CKeptTimes& times);
     // The batch's keys, made on its first strong job; null (told) when the password has no bytes.
     CStrongBatch* StrongBatch(const std::string& path, const std::string& password);
+    // The batch's sealing key, made before its first seal under the status that says so; the
+    // count line comes back when it is done. A StrongResult.
+    int MakeSealingKey(CStrongBatch& batch);
     // The line or message of a strong job that did not succeed.
     void TellStrongFailure(const std::string& path, int code, bool encrypting);
 
@@ -178,4 +185,5 @@ private:
     unsigned m_nSizeErrorCode = 0;
     bool m_bStrong = false;
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end
+    int m_nLastDerivations = 0;
 };

@@ -103,7 +103,8 @@ void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target
         return;
     }
     if (!MayRewrite(path, target)) return;
-    (this->*job)(path, target, PasswordOrDefault(givenPassword));
+    // As given: the strong container has no default password, the older one puts it in place.
+    (this->*job)(path, target, givenPassword);
 }
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
@@ -136,9 +137,10 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         return;
     }
     if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
+    const std::string& used = PasswordOrDefault(password);
     int sealCode = FC_OK;
-    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, password, readOnly, times.Times())
-                                                   : (sealCode = SealSteps(target, password, false, readOnly)) == FC_OK;
+    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, used, readOnly, times.Times())
+                                                   : (sealCode = SealSteps(target, used, false, readOnly)) == FC_OK;
     // A seal gets the times back whatever its code; a failed head job has written nothing.
     if (encrypted || sizeClass == SIZE_SMALL) times.Restore();
     if (!encrypted) {
@@ -149,15 +151,16 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     AddSuccessLine(path + SUFFIX_ENCRYPTED);
 }
 
-void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& password) {
+void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& given) {
     CFileProbe probe(target);
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
         probe.Close();
-        if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, password, times);
+        if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, given, times);
         return;
     }
+    const std::string& password = PasswordOrDefault(given);
     const std::string signature = probe.Signature();
     if (signature.empty()) {
         AddSuccessLine(path + SUFFIX_NOT_ENCRYPTED);

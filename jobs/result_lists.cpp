@@ -25,8 +25,10 @@ void CCryptJobs::AddSuccessLine(const std::string& line) {
     m_view.AddListLine(LIST_SUCCESS, line);
     UpdateListExtent(LIST_SUCCESS, line);
     ++m_nSuccessCount;
-    m_view.SetStatusText(STATUS_COUNT_PREFIX + std::to_string(m_nSuccessCount));
+    ShowSuccessCount();
 }
+
+void CCryptJobs::ShowSuccessCount() { m_view.SetStatusText(STATUS_COUNT_PREFIX + std::to_string(m_nSuccessCount)); }
 
 void CCryptJobs::AddFailureLine(const std::string& line) {
     m_view.AddListLine(LIST_FAIL, line);

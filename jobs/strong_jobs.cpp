@@ -10,16 +10,30 @@
 
 CStrongBatch* CCryptJobs::StrongBatch(const std::string& path, const std::string& password) {
     if (!m_strongBatch) {
-        // Strict code page 936, as the password rule took it; no default stands in.
+        // Strict code page 936, as the password rule took it.
         const std::optional<std::string> bytes = platform::Utf8ToCp936(password);
-        if (!bytes || bytes->empty()) {
-            m_view.ShowMessage(path + ": " + (bytes ? MSG_PASSWORD_EMPTY : MSG_PASSWORD_NO_CODE_PAGE_FORM));
+        if (!bytes) {
+            m_view.ShowMessage(path + ": " + MSG_PASSWORD_NO_CODE_PAGE_FORM);
             m_bBatchStopped = true;
             return nullptr;
         }
         m_strongBatch = std::make_unique<CStrongBatch>(*bytes);
     }
     return m_strongBatch.get();
+}
+
+int CCryptJobs::MakeSealingKey(CStrongBatch& batch) {
+    if (batch.HasSealingKey()) return SC_OK;
+    m_view.SetStatusText(STATUS_MAKING_KEY);
+    const uint8_t* kdfSalt = nullptr;
+    const uint8_t* masterKey = nullptr;
+    const int code = batch.SealingKey(kdfSalt, masterKey);
+    ShowSuccessCount();
+    return code;
+}
+
+int CCryptJobs::StrongDerivations() const {
+    return m_strongBatch ? m_strongBatch->Derivations() : m_nLastDerivations;
 }
 
 void CCryptJobs::TellStrongFailure(const std::string& path, int code, bool encrypting) {
@@ -56,9 +70,19 @@ void CCryptJobs::TellStrongFailure(const std::string& path, int code, bool encry
 
 void CCryptJobs::EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
                                bool wasReadOnly, const CKeptTimes& times) {
+    if (password.empty()) {
+        // No built-in password stands in: nothing is sealed, not even in the older container.
+        m_view.ShowMessage(MSG_STRONG_PASSWORD_EMPTY);
+        m_bBatchStopped = true;
+        return;
+    }
     CStrongBatch* batch = StrongBatch(path, password);
     if (!batch) return;
-    if (batch->Derivations() == 0) m_view.SetStatusText(STATUS_MAKING_KEY);
+    const int keyed = MakeSealingKey(*batch);
+    if (keyed != SC_OK) {
+        TellStrongFailure(path, keyed, true);
+        return;
+    }
     CReadOnlyLift lift(target, wasReadOnly);
     if (!lift.Lifted()) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
@@ -88,6 +112,11 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     }
     if (platform::IsReadOnly(target)) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
+        return;
+    }
+    if (password.empty()) {
+        // The older files of the batch still open with the default password; this one cannot.
+        AddFailureLine(path + SUFFIX_STRONG_NO_PASSWORD);
         return;
     }
     CStrongBatch* batch = StrongBatch(path, password);

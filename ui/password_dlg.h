@@ -1,5 +1,6 @@
 #pragma once
-// Asks for a batch's password: twice before encrypting, once before decrypting.
+// Asks for a batch's password: twice before encrypting, once before decrypting. An encryption
+// also offers the strong container, ticked as the user last left it.
 #include <string>
 
 #include "fw/controls.h"
@@ -12,6 +13,7 @@ public:
 
     int m_nMode;  // set by the caller before DoModal
     std::string m_strPassword;
+    bool m_bStrong = false;  // after IDOK of an encryption: the strong container was chosen
 
 protected:
     void DoDataExchange() override;
@@ -21,4 +23,5 @@ protected:
     CStatic m_labelConfirm;
     CEdit m_editConfirm;
     CEdit m_editPassword;
+    CCheckBox m_checkStrong;
 };
