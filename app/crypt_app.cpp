@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_dlg.h"
+#include "app/start_handover.h"
 #include "platform/wide_win.h"
 
 static CCryptApp theApp;
@@ -51,8 +52,12 @@ StartArguments ReadArguments() {
 BOOL CCryptApp::InitInstance() {
     EnableControlContainer();
     Enable3dControls();
-    CMainDlg dialog;
     StartArguments arguments = ReadArguments();
+    // A window is open already: it takes the paths, and this start ends.
+    CStartHandover handover;
+    if (!arguments.paths.empty() && handover.HandToOpenWindow(arguments.mode, arguments.paths)) return FALSE;
+    CMainDlg dialog;
+    dialog.SetStartHandover(&handover);
     dialog.SetStartPaths(std::move(arguments.paths), arguments.mode);
     m_pMainWnd = &dialog;
     dialog.DoModal();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "app/explorer_menu.h"
 #include "app/send_to_link.h"
+#include "app/start_handover.h"
 #include "fw/app.h"
 #include "fw/gdi.h"
 #include "fw/message_box.h"
@@ -22,6 +24,17 @@
 #include "ui/folder_dialog.h"
 #include "ui/mode_choice_dlg.h"
 #include "ui/password_dlg.h"
+
+// What the system menu offers to put into Explorer, and takes away again.
+struct ShellEntry {
+    UINT command;
+    bool (*exists)();
+    bool (*create)();
+    bool (*remove)();
+    const char* addText;
+    const char* removeText;
+    const char* failedText;
+};
 
 namespace {
 
@@ -37,9 +50,13 @@ const int64_t BAR_BYTES_FROM = 4 * 1024 * 1024;
 const int BAR_BYTES_RANGE = 1000;
 const char STOP_QUESTION[] = "正在处理文件，是否在当前文件完成后停止并退出？";
 
-const char SEND_TO_ADD[] = "添加到“发送到”菜单";
-const char SEND_TO_REMOVE[] = "从“发送到”菜单删除";
-const char SEND_TO_FAILED[] = "无法修改“发送到”菜单";
+
+const ShellEntry SHELL_ENTRIES[] = {
+    {ID_SEND_TO, send_to::Exists, send_to::Create, send_to::Remove, "添加到“发送到”菜单", "从“发送到”菜单删除",
+     "无法修改“发送到”菜单"},
+    {ID_EXPLORER_MENU, explorer_menu::Exists, explorer_menu::Create, explorer_menu::Remove,
+     "添加到资源管理器右键菜单", "从资源管理器右键菜单删除", "无法修改资源管理器右键菜单"},
+};
 
 // What a batch will meet: its files and their bytes, counted as its walk goes (folder links
 // are not followed).
@@ -142,8 +159,10 @@ BOOL CMainDlg::OnInitDialog() {
     HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
     if (systemMenu != nullptr) {
         AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(systemMenu, MF_STRING, ID_SEND_TO, L"");
-        ShowSendToItem(systemMenu);
+        for (const ShellEntry& entry : SHELL_ENTRIES) {
+            AppendMenuW(systemMenu, MF_STRING, entry.command, L"");
+            ShowShellEntryItem(systemMenu, entry);
+        }
         wchar_t about[256] = {};
         LoadStringW(CWinApp::ResourceInstance(), IDS_ABOUTBOX, about, 256);
         if (about[0] != L'\0') {
@@ -160,7 +179,8 @@ BOOL CMainDlg::OnInitDialog() {
     m_status.SetTextColor(RGB(255, 0, 0));
     SetTimer(m_hWnd, NEWS_TIMER_ID, NEWS_TIMER_PERIOD, nullptr);
     DragAcceptFiles(m_hWnd, TRUE);
-    if (!m_startPaths.empty()) PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
+    if (m_pHandover != nullptr) m_pHandover->Publish(m_hWnd);
+    if (!m_queue.Empty()) PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
     return TRUE;
 }
 
@@ -188,10 +208,11 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
     case WM_START_PATHS:
-        // A dialog shows itself once its queue is empty: the window comes before the questions.
-        ShowWindow(m_hWnd, SW_SHOW);
-        UpdateWindow(m_hWnd);
-        RunGivenPaths(std::exchange(m_startPaths, {}), m_startMode);
+        RunQueuedBatch();
+        return TRUE;
+    case WM_COPYDATA:
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT,
+                          OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE);
         return TRUE;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
@@ -231,8 +252,9 @@ bool CMainDlg::OnCommand(UINT id, UINT code) {
 }
 
 bool CMainDlg::OnSysCommand(UINT command, LPARAM) {
-    if ((command & 0xFFF0) == ID_SEND_TO) {
-        ToggleSendTo();
+    for (const ShellEntry& entry : SHELL_ENTRIES) {
+        if ((command & 0xFFF0) != entry.command) continue;
+        ToggleShellEntry(entry);
         return true;
     }
     if ((command & 0xFFF0) != ID_ABOUT_BOX) return false;
@@ -257,6 +279,7 @@ bool CMainDlg::OnPaint() {
 
 void CMainDlg::OnTimer(UINT_PTR id) {
     if (id == NEWS_TIMER_ID) CheckNews();
+    if (id == QUEUE_TIMER_ID) RunQueuedBatch();
 }
 
 void CMainDlg::OnSize(UINT, int cx, int cy) {
@@ -322,8 +345,47 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
 }
 
 void CMainDlg::SetStartPaths(std::vector<std::string> paths, std::optional<WalkMode> mode) {
-    m_startPaths = std::move(paths);
-    m_startMode = mode;
+    m_queue.Add(mode, paths);
+}
+
+bool CMainDlg::OnCopyData(const COPYDATASTRUCT* data) {
+    if (data == nullptr || data->dwData != START_HANDOVER_DATA || data->lpData == nullptr) return false;
+    std::optional<WalkMode> mode;
+    std::vector<std::string> paths;
+    if (!UnpackStart(std::string(static_cast<const char*>(data->lpData), data->cbData), mode, paths)) return false;
+    m_queue.Add(mode, paths);
+    // Not from inside the sender's call: it waits for the answer.
+    PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
+    return true;
+}
+
+void CMainDlg::RunQueuedBatch() {
+    if (m_queue.Empty()) {
+        KillTimer(m_hWnd, QUEUE_TIMER_ID);
+        return;
+    }
+    if (m_bAskingForQueue || m_batch.Running()) return;
+    // Under a dialog of the window (a picker, a question) the paths wait for it to close.
+    if (!IsWindowEnabled(m_hWnd)) {
+        SetTimer(m_hWnd, QUEUE_TIMER_ID, QUEUE_TIMER_PERIOD, nullptr);
+        return;
+    }
+    KillTimer(m_hWnd, QUEUE_TIMER_ID);
+    // A dialog shows itself once its queue is empty: the window comes before the questions.
+    ShowWindow(m_hWnd, SW_SHOW);
+    UpdateWindow(m_hWnd);
+    m_bAskingForQueue = true;
+    std::optional<WalkMode> mode = m_queue.Front()->mode;
+    if (!mode) {
+        CModeChoiceDlg choice(m_hWnd);
+        if (choice.DoModal() == IDOK) mode = choice.m_nMode;
+    }
+    const std::string password = mode ? AskPassword(*mode, *this) : std::string();
+    m_bAskingForQueue = false;
+    // Starts that came while the questions were open are in the batch now.
+    const QueuedBatch batch = m_queue.TakeFront();
+    if (!password.empty() && !RefusesAFolder(batch.paths)) RunBatchOfPaths(batch.paths, *mode, password);
+    if (!m_queue.Empty()) PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
 }
 
 void CMainDlg::OnDropFiles(HDROP drop) {
@@ -346,16 +408,24 @@ void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optiona
         if (choice.DoModal() != IDOK) return;
         mode = choice.m_nMode;
     }
+    if (RefusesAFolder(paths)) return;
+    const std::string password = AskPassword(*mode, *this);
+    if (password.empty()) return;
+    RunBatchOfPaths(paths, *mode, password);
+}
+
+bool CMainDlg::RefusesAFolder(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (platform::IsFolder(path) && IsRefusedFolder(path)) {
             ShowMessage(REFUSED_FOLDER_TEXT + path);
-            return;
+            return true;
         }
     }
-    const std::string password = AskPassword(*mode, *this);
-    if (password.empty()) return;
+    return false;
+}
 
-    StartBatch([this, paths, mode = *mode, password] {
+void CMainDlg::RunBatchOfPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
+    StartBatch([this, paths, mode, password] {
         RunConfirmed(paths, mode, [&] { RunPaths(paths, mode, password); });
     });
 }
@@ -382,16 +452,16 @@ bool CMainDlg::ConfirmMany(WalkMode mode, int files, uint64_t bytes) {
     return yes;
 }
 
-void CMainDlg::ToggleSendTo() {
-    const bool done = send_to::Exists() ? send_to::Remove() : send_to::Create();
-    if (!done) ShowMessage(SEND_TO_FAILED);
-    ShowSendToItem(GetSystemMenu(m_hWnd, FALSE));
+void CMainDlg::ToggleShellEntry(const ShellEntry& entry) {
+    const bool done = entry.exists() ? entry.remove() : entry.create();
+    if (!done) ShowMessage(entry.failedText);
+    ShowShellEntryItem(GetSystemMenu(m_hWnd, FALSE), entry);
 }
 
-void CMainDlg::ShowSendToItem(HMENU systemMenu) const {
+void CMainDlg::ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) const {
     if (systemMenu == nullptr) return;
-    const std::wstring text = platform::ToWide(send_to::Exists() ? SEND_TO_REMOVE : SEND_TO_ADD);
-    ModifyMenuW(systemMenu, ID_SEND_TO, MF_BYCOMMAND | MF_STRING, ID_SEND_TO, text.c_str());
+    const std::wstring text = platform::ToWide(entry.exists() ? entry.removeText : entry.addText);
+    ModifyMenuW(systemMenu, entry.command, MF_BYCOMMAND | MF_STRING, entry.command, text.c_str());
 }
 
 bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
@@ -411,7 +481,11 @@ void CMainDlg::StartBatch(std::function<void()> work) {
 void CMainDlg::OnBatchDone() {
     m_batch.Join();
     EnableBatchControls(true);
-    if (m_bCloseAfterBatch) EndDialog(IDCANCEL);
+    if (m_bCloseAfterBatch) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (!m_queue.Empty()) PostMessageW(m_hWnd, WM_START_PATHS, 0, 0);
 }
 
 void CMainDlg::EnableBatchControls(bool idle) {

@@ -14,6 +14,7 @@
 
 #include "fw/controls.h"
 #include "fw/dialog.h"
+#include "jobs/batch_queue.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_view.h"
 #include "app/batch_thread.h"
@@ -27,10 +28,17 @@ const UINT NEWS_TIMER_PERIOD = 1800000;
 // lParam: a const std::function<void()>* that the window's thread runs (sent by the batch thread).
 const UINT WM_RUN_ON_WINDOW = WM_APP + 2;
 const UINT WM_BATCH_DONE = WM_APP + 3;
-// Starts the batch of the paths given at start (SetStartPaths), once the window is up.
+// Runs the next batch of the paths given at start or handed over by later starts, once the
+// window is free for its questions.
 const UINT WM_START_PATHS = WM_APP + 4;
+// Tries again to run handed-over paths that came while a dialog of the window was open.
+const UINT_PTR QUEUE_TIMER_ID = 1002;
+const UINT QUEUE_TIMER_PERIOD = 500;
 // A folder batch of more files than this asks first.
 const int CONFIRM_ABOVE_FILES = 10;
+
+class CStartHandover;
+struct ShellEntry;
 
 class CMainDlg : public CDialog, public IJobView, public CCryptJobs {
 public:
@@ -57,6 +65,8 @@ public:
 
     // Paths from the command line: their batch starts when the window opens; no mode = ask.
     void SetStartPaths(std::vector<std::string> paths, std::optional<WalkMode> mode);
+    // Later starts hand their paths to this window once it is up.
+    void SetStartHandover(CStartHandover* handover) { m_pHandover = handover; }
 
     std::string m_strLastNewsId;
 
@@ -85,6 +95,8 @@ protected:
     void OnOK() override;
     void OnBatchDone();
     void OnDropFiles(HDROP drop);
+    // A later start's paths; true when they were taken.
+    bool OnCopyData(const COPYDATASTRUCT* data);
 
     CHoverButton m_btnHelp;
     CColorLabel m_status;
@@ -107,12 +119,21 @@ private:
     void RunPickedFolder(WalkMode mode);
     // Dropped or given paths: the mode (asked when none), the password, then one batch over them.
     void RunGivenPaths(const std::vector<std::string>& paths, std::optional<WalkMode> mode);
+    // The next batch of the queue, when no batch runs and no dialog of the window is open; its
+    // mode and password are asked while later starts may still join it.
+    void RunQueuedBatch();
+    // Refuses (told) when a path is a folder no batch may walk.
+    bool RefusesAFolder(const std::vector<std::string>& paths);
+    // The batch over given paths, its questions answered and its folders allowed.
+    void RunBatchOfPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
+    bool m_bAskingForQueue = false;
     // On the batch thread: counts what paths hold, asks when it is many files, then run()
     // between the batch's start and end; a "否" leaves the lists and the status as they were.
     void RunConfirmed(const std::vector<std::string>& paths, WalkMode mode, const std::function<void()>& run);
     bool ConfirmMany(WalkMode mode, int files, uint64_t bytes);
-    void ToggleSendTo();
-    void ShowSendToItem(HMENU systemMenu) const;
+    // The 发送到 shortcut or Explorer's right-click entries: made when missing, else removed.
+    void ToggleShellEntry(const ShellEntry& entry);
+    void ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) const;
     // The Windows folder, a folder holding the program or its data: never a folder batch.
     bool IsRefusedFolder(const std::string& folder) const;
     // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends.
@@ -130,6 +151,6 @@ private:
     // Window thread: the batch's files, and whether the bar shows one long file's bytes instead.
     int m_nFilesTotal = 0;
     bool m_bBarInBytes = false;
-    std::vector<std::string> m_startPaths;
-    std::optional<WalkMode> m_startMode;
+    CBatchQueue m_queue;
+    CStartHandover* m_pHandover = nullptr;
 };

@@ -4,6 +4,7 @@
 // A system-menu command: below 0xF000, the low four bits clear.
 #define ID_ABOUT_BOX 16
 #define ID_SEND_TO 48
+#define ID_EXPLORER_MENU 64
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_OSTRILAN_DIALOG 102
