@@ -44,8 +44,8 @@ const char DROP_DURING_BATCH[] = "正在处理文件，拖入的文件未处理�
 // which draws itself at once on every change, less often still.
 const UINT VIEW_TIMER_ID = 1001;
 const UINT VIEW_TIMER_PERIOD = 100;
-const DWORD VIEW_UPDATE_BUDGET_MS = 25;
-const size_t UPDATES_PER_STEP = 16;
+const DWORD VIEW_UPDATE_BUDGET_MS = 15;
+const size_t UPDATES_PER_STEP = 4;
 const DWORD BAR_PERIOD_MS = 250;
 
 const char SEND_TO_ADD[] = "添加到“发送到”菜单";
@@ -111,19 +111,20 @@ std::string WindowsFolder() {
     return GetWindowsDirectoryW(path, MAX_PATH) != 0 ? platform::FromWide(path) : std::string();
 }
 
-// A list drawn once after many lines are added, not once per line.
-class CListRedrawPause {
+// A control drawn once, with the next paint, after all its changes: a list after many
+// lines, the bar (which would draw itself at once on each change) after its range and step.
+class CRedrawPause {
 public:
-    explicit CListRedrawPause(HWND list) : m_hList(list) { SendMessageW(m_hList, WM_SETREDRAW, FALSE, 0); }
-    ~CListRedrawPause() {
-        SendMessageW(m_hList, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(m_hList, nullptr, TRUE);
+    explicit CRedrawPause(HWND control) : m_hControl(control) { SendMessageW(m_hControl, WM_SETREDRAW, FALSE, 0); }
+    ~CRedrawPause() {
+        SendMessageW(m_hControl, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(m_hControl, nullptr, TRUE);
     }
-    CListRedrawPause(const CListRedrawPause&) = delete;
-    CListRedrawPause& operator=(const CListRedrawPause&) = delete;
+    CRedrawPause(const CRedrawPause&) = delete;
+    CRedrawPause& operator=(const CRedrawPause&) = delete;
 
 private:
-    HWND m_hList;
+    HWND m_hControl;
 };
 
 // The list scrolled as far as it goes: its newest line in sight.
@@ -537,7 +538,7 @@ void CMainDlg::ShowQueuedUpdates(bool all) {
     if (updates.empty()) return;
     bool grew[2] = {};
     {
-        CListRedrawPause success(m_listSuccess.GetSafeHwnd()), failure(m_listFail.GetSafeHwnd());
+        CRedrawPause success(m_listSuccess.GetSafeHwnd()), failure(m_listFail.GetSafeHwnd());
         for (;;) {
             for (const ViewUpdate& update : updates) {
                 ApplyUpdate(update);
@@ -546,12 +547,13 @@ void CMainDlg::ShowQueuedUpdates(bool all) {
             if (!more || GetTickCount() - start >= VIEW_UPDATE_BUDGET_MS) break;
             updates = m_viewQueue.Take(UPDATES_PER_STEP, more);
         }
+        // Scrolled before it is drawn again: one paint, no scrolling of what is on screen.
+        for (ListId list : {LIST_SUCCESS, LIST_FAIL})
+            if (grew[ExtentIndex(list)]) ShowNewestLine(List(list));
     }
     // The rest comes with the next message, after whatever waits to be answered.
     if (more) PostMessageW(m_hWnd, WM_VIEW_UPDATES, 0, 0);
     ShowBar(all);
-    for (ListId list : {LIST_SUCCESS, LIST_FAIL})
-        if (grew[ExtentIndex(list)]) ShowNewestLine(List(list));
 }
 
 void CMainDlg::ApplyUpdate(const ViewUpdate& update) {
@@ -586,9 +588,13 @@ void CMainDlg::ShowBar(bool now) {
     if (!now && GetTickCount() - m_nBarShownAt < BAR_PERIOD_MS) return;
     m_nBarShownAt = GetTickCount();
     HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
-    if (SendMessageW(bar, PBM_GETRANGE, FALSE, 0) != m_bar.range || SendMessageW(bar, PBM_GETRANGE, TRUE, 0) != 0)
-        SendMessageW(bar, PBM_SETRANGE32, 0, m_bar.range);
-    if (SendMessageW(bar, PBM_GETPOS, 0, 0) != m_bar.position) SendMessageW(bar, PBM_SETPOS, m_bar.position, 0);
+    const bool rangeShown =
+        SendMessageW(bar, PBM_GETRANGE, TRUE, 0) == 0 && SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == m_bar.range;
+    const bool positionShown = SendMessageW(bar, PBM_GETPOS, 0, 0) == m_bar.position;
+    if (rangeShown && positionShown) return;
+    CRedrawPause pause(bar);
+    if (!rangeShown) SendMessageW(bar, PBM_SETRANGE32, 0, m_bar.range);
+    SendMessageW(bar, PBM_SETPOS, m_bar.position, 0);
 }
 
 void CMainDlg::SetProgressRange(int files) { ShowUpdate({ViewUpdate::BAR_RANGE, LIST_SUCCESS, files, {}}); }
