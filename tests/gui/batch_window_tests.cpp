@@ -228,7 +228,8 @@ TEST(BatchWindowAfter, TheNewestLineInSightTheFocusBackAndTheKeysWork) {
     ASSERT_LT(view.rows, count) << "the list must hold more lines than it shows";
     EXPECT_GE(view.top + view.rows, view.count) << "the newest line is out of sight: top " << view.top;
 
-    EXPECT_EQ(gui::FocusOf(main), GetDlgItem(main, IDC_DECRYPT_FOLDER));
+    EXPECT_EQ(gui::FocusOf(main), GetDlgItem(main, IDC_DECRYPT_FOLDER))
+        << "the focus is on control " << GetDlgCtrlID(gui::FocusOf(main));
     PressKey(gui::FocusOf(main), VK_RETURN);
     HWND browser = program.WaitForDialog();
     ASSERT_NE(browser, nullptr) << "Enter pressed nothing";
@@ -333,7 +334,8 @@ TEST(BatchWindowDrop, ManyFilesAskADropUnderABatchIsToldAndTheFocusComesBack) {
         ASSERT_TRUE(gui::WaitGone(box));
         ASSERT_TRUE(WaitForEnd(main, "解密完成")) << gui::ItemText(main, IDC_STATUS);
         EXPECT_EQ(CountEnding(gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS)), SUFFIX_NOT_ENCRYPTED), count);
-        EXPECT_EQ(gui::FocusOf(main), GetDlgItem(main, IDC_ENCRYPT_FOLDER));
+        EXPECT_EQ(gui::FocusOf(main), GetDlgItem(main, IDC_ENCRYPT_FOLDER))
+            << "the focus is on control " << GetDlgCtrlID(gui::FocusOf(main));
     });
     EXPECT_EQ(files.Changed(), 0);
     EXPECT_EQ(ReadBytes(other), otherBytes);
