@@ -526,6 +526,13 @@ void CMainDlg::ShowUpdate(ViewUpdate update) {
         ApplyUpdate(update);
         ShowBar(true);
         if (update.kind == ViewUpdate::ADD_LINE) ShowNewestLine(List(update.list));
+    } else if (update.kind == ViewUpdate::FILE_BYTES) {
+        // A long file's steps are few (one a percent) and each one is to be seen: handed over
+        // as it comes, drawn with the window's next paint.
+        OnWindowThread([&] {
+            ApplyUpdate(update);
+            ShowBar(true);
+        });
     } else {
         m_viewQueue.Push(std::move(update));
     }
@@ -585,13 +592,14 @@ void CMainDlg::ApplyUpdate(const ViewUpdate& update) {
 }
 
 void CMainDlg::ShowBar(bool now) {
-    if (!now && GetTickCount() - m_nBarShownAt < BAR_PERIOD_MS) return;
-    m_nBarShownAt = GetTickCount();
     HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
     const bool rangeShown =
         SendMessageW(bar, PBM_GETRANGE, TRUE, 0) == 0 && SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == m_bar.range;
-    const bool positionShown = SendMessageW(bar, PBM_GETPOS, 0, 0) == m_bar.position;
-    if (rangeShown && positionShown) return;
+    // A new range (a long file's bytes, or files again) is shown at once, steps of files a few
+    // times a second.
+    if (rangeShown && !now && GetTickCount() - m_nBarShownAt < BAR_PERIOD_MS) return;
+    if (rangeShown && SendMessageW(bar, PBM_GETPOS, 0, 0) == m_bar.position) return;
+    m_nBarShownAt = GetTickCount();
     CRedrawPause pause(bar);
     if (!rangeShown) SendMessageW(bar, PBM_SETRANGE32, 0, m_bar.range);
     SendMessageW(bar, PBM_SETPOS, m_bar.position, 0);

@@ -137,7 +137,8 @@ private:
     // (the rest come with the next message, so the window keeps answering).
     void ShowQueuedUpdates(bool all);
     void ApplyUpdate(const ViewUpdate& update);
-    // The bar where the updates left it: now, or when it was last drawn a while ago.
+    // The bar where the updates left it: now, on a new range, or when it was last drawn a
+    // while ago.
     void ShowBar(bool now);
     void SetProgressRange(int files);
     // After a batch that ended before its first status text, the status it had before.
