@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -333,7 +334,20 @@ TEST(BatchWindowDrop, ManyFilesAskADropUnderABatchIsToldAndTheFocusComesBack) {
         gui::Click(box, IDOK);
         ASSERT_TRUE(gui::WaitGone(box));
         ASSERT_TRUE(WaitForEnd(main, "解密完成")) << gui::ItemText(main, IDC_STATUS);
-        EXPECT_EQ(CountEnding(gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS)), SUFFIX_NOT_ENCRYPTED), count);
+        const Lines lines = gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS));
+        EXPECT_EQ(CountEnding(lines, SUFFIX_NOT_ENCRYPTED), count);
+        // The scroll range is the widest line as the window's own DC measures it.
+        int widest = 0;
+        HDC dc = GetDC(main);
+        for (const std::string& line : lines) {
+            const std::wstring wide = platform::ToWide(line);
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+            widest = std::max(widest, static_cast<int>(size.cx));
+        }
+        ReleaseDC(main, dc);
+        EXPECT_GT(widest, 0);
+        EXPECT_EQ(SendMessageW(GetDlgItem(main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0), widest);
         EXPECT_EQ(gui::FocusOf(main), GetDlgItem(main, IDC_ENCRYPT_FOLDER))
             << "the focus is on control " << GetDlgCtrlID(gui::FocusOf(main));
     });
