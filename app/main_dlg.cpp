@@ -49,6 +49,17 @@ const char COUNTING_TEXT[] = "正在统计文件……";
 const int64_t BAR_BYTES_FROM = 4 * 1024 * 1024;
 const int BAR_BYTES_RANGE = 1000;
 const char STOP_QUESTION[] = "正在处理文件，是否在当前文件完成后停止并退出？";
+const char DROP_DURING_BATCH[] = "正在处理文件，拖入的文件未处理。请在处理完成后再拖入。";
+// How often the window shows what a batch queued for it, and for how long at a time: lines
+// enough to keep up, short enough to answer at once whatever the machine's load. Each
+// drawing costs the batch too (under Wine every call of the window waits on the one server
+// the batch's file calls wait on), so the window draws a few times a second, and the bar,
+// which draws itself at once on every change, less often still.
+const UINT VIEW_TIMER_ID = 1001;
+const UINT VIEW_TIMER_PERIOD = 100;
+const DWORD VIEW_UPDATE_BUDGET_MS = 15;
+const size_t UPDATES_PER_STEP = 4;
+const DWORD BAR_PERIOD_MS = 250;
 
 
 const ShellEntry SHELL_ENTRIES[] = {
@@ -116,6 +127,29 @@ std::string WindowsFolder() {
     wchar_t path[MAX_PATH] = {};
     return GetWindowsDirectoryW(path, MAX_PATH) != 0 ? platform::FromWide(path) : std::string();
 }
+
+// A control drawn once, with the next paint, after all its changes: a list after many
+// lines, the bar (which would draw itself at once on each change) after its range and step.
+class CRedrawPause {
+public:
+    explicit CRedrawPause(HWND control) : m_hControl(control) { SendMessageW(m_hControl, WM_SETREDRAW, FALSE, 0); }
+    ~CRedrawPause() {
+        SendMessageW(m_hControl, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(m_hControl, nullptr, TRUE);
+    }
+    CRedrawPause(const CRedrawPause&) = delete;
+    CRedrawPause& operator=(const CRedrawPause&) = delete;
+
+private:
+    HWND m_hControl;
+};
+
+// The list scrolled as far as it goes: its newest line in sight.
+void ShowNewestLine(const CListBox& list) {
+    SendMessageW(list.GetSafeHwnd(), LB_SETTOPINDEX, static_cast<WPARAM>(list.GetCount() - 1), 0);
+}
+
+int ExtentIndex(ListId list) { return list == LIST_SUCCESS ? 0 : 1; }
 
 int PasswordMode(WalkMode mode) { return mode == WALK_ENCRYPT ? PWD_NEW : PWD_EXISTING; }
 
@@ -199,7 +233,11 @@ INT_PTR CMainDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnNewsFetched();
         return TRUE;
     case WM_RUN_ON_WINDOW:
+        ShowQueuedUpdates(true);
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return TRUE;
+    case WM_VIEW_UPDATES:
+        ShowQueuedUpdates(false);
         return TRUE;
     case WM_BATCH_DONE:
         OnBatchDone();
@@ -280,6 +318,7 @@ bool CMainDlg::OnPaint() {
 void CMainDlg::OnTimer(UINT_PTR id) {
     if (id == NEWS_TIMER_ID) CheckNews();
     if (id == QUEUE_TIMER_ID) RunQueuedBatch();
+    if (id == VIEW_TIMER_ID) ShowQueuedUpdates(false);
 }
 
 void CMainDlg::OnSize(UINT, int cx, int cy) {
@@ -319,12 +358,14 @@ void CMainDlg::RunPickedFiles(WalkMode mode) {
     std::vector<std::string> paths;
     for (const wchar_t* position = picker.GetStartPosition(); position != nullptr;)
         paths.push_back(picker.GetNextPathName(position));
-    StartBatch([this, paths, mode, password] {
-        BeginBatch();
-        SetProgressRange(static_cast<int>(paths.size()));
-        RunFiles(paths, mode, password);
-        EndBatch(mode);
-    });
+    StartBatch(
+        [this, paths, mode, password] {
+            BeginBatch();
+            SetProgressRange(static_cast<int>(paths.size()));
+            RunFiles(paths, mode, password);
+            EndBatch(mode);
+        },
+        mode == WALK_ENCRYPT ? IDC_ENCRYPT_FILES : IDC_DECRYPT_FILES);
 }
 
 void CMainDlg::RunPickedFolder(WalkMode mode) {
@@ -339,9 +380,9 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
     const std::string password = AskPassword(mode, *this);
     if (password.empty()) return;
 
-    StartBatch([this, folder, mode, password] {
-        RunConfirmed({folder}, mode, [&] { WalkFolder(folder, mode, password); });
-    });
+    StartBatch([this, folder, mode,
+                password] { RunConfirmed({folder}, mode, [&] { WalkFolder(folder, mode, password); }); },
+               mode == WALK_ENCRYPT ? IDC_ENCRYPT_FOLDER : IDC_DECRYPT_FOLDER);
 }
 
 void CMainDlg::SetStartPaths(std::vector<std::string> paths, std::optional<WalkMode> mode) {
@@ -397,8 +438,13 @@ void CMainDlg::OnDropFiles(HDROP drop) {
         if (!path.empty()) paths.push_back(platform::FromWide(path));
     }
     DragFinish(drop);
-    // A drop is a batch command: not while a batch runs or a dialog of the window is open.
-    if (!m_batch.Running() && IsWindowEnabled(m_hWnd)) RunGivenPaths(paths, std::nullopt);
+    // A drop is a batch command: not while a dialog of the window is open, and not under a
+    // running batch, which is told.
+    if (paths.empty() || !IsWindowEnabled(m_hWnd)) return;
+    if (m_batch.Running())
+        AppMessageBox(DROP_DURING_BATCH);
+    else
+        RunGivenPaths(paths, std::nullopt);
 }
 
 void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optional<WalkMode> mode) {
@@ -425,9 +471,10 @@ bool CMainDlg::RefusesAFolder(const std::vector<std::string>& paths) {
 }
 
 void CMainDlg::RunBatchOfPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
-    StartBatch([this, paths, mode, password] {
-        RunConfirmed(paths, mode, [&] { RunPaths(paths, mode, password); });
-    });
+    // Dropped or given paths have no button of their own: the focus goes to the first one.
+    StartBatch([this, paths, mode,
+                password] { RunConfirmed(paths, mode, [&] { RunPaths(paths, mode, password); }); },
+               IDC_ENCRYPT_FOLDER);
 }
 
 void CMainDlg::RunConfirmed(const std::vector<std::string>& paths, WalkMode mode, const std::function<void()>& run) {
@@ -444,6 +491,14 @@ void CMainDlg::RunConfirmed(const std::vector<std::string>& paths, WalkMode mode
     SetProgressRange(size.files);
     run();
     EndBatch(mode);
+    // A path that names nothing ends it before any line or text of its own.
+    if (BatchStopped()) RestoreStatusIfCounting(before);
+}
+
+void CMainDlg::RestoreStatusIfCounting(const std::string& before) {
+    OnWindowThread([&] {
+        if (m_status.GetWindowText() == COUNTING_TEXT) m_status.SetWindowText(before);
+    });
 }
 
 bool CMainDlg::ConfirmMany(WalkMode mode, int files, uint64_t bytes) {
@@ -471,15 +526,24 @@ bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
            IsWithin(data, folder) || IsWithin(folder, data);
 }
 
-void CMainDlg::StartBatch(std::function<void()> work) {
+void CMainDlg::StartBatch(std::function<void()> work, int starter) {
     m_bStopAsked = false;
     m_nFilesDone = 0;
+    m_nBatchStarter = starter;
+    for (ListId list : {LIST_SUCCESS, LIST_FAIL}) m_batchExtents[ExtentIndex(list)] = List(list).GetHorizontalExtent();
     EnableBatchControls(false);
-    if (!m_batch.Start(std::move(work), m_hWnd, WM_BATCH_DONE)) EnableBatchControls(true);
+    if (!m_batch.Start(std::move(work), m_hWnd, WM_BATCH_DONE)) {
+        EnableBatchControls(true);
+        return;
+    }
+    SetTimer(m_hWnd, VIEW_TIMER_ID, VIEW_TIMER_PERIOD, nullptr);
 }
 
 void CMainDlg::OnBatchDone() {
     m_batch.Join();
+    KillTimer(m_hWnd, VIEW_TIMER_ID);
+    ShowQueuedUpdates(true);
+    ShowBar(true);
     EnableBatchControls(true);
     if (m_bCloseAfterBatch) {
         EndDialog(IDCANCEL);
@@ -492,15 +556,21 @@ void CMainDlg::EnableBatchControls(bool idle) {
     for (int id : {IDC_ENCRYPT_FOLDER, IDC_ENCRYPT_FILES, IDC_DECRYPT_FILES, IDC_DECRYPT_FOLDER, IDC_SAVE_LOG})
         EnableWindow(GetDlgItem(m_hWnd, id), idle ? TRUE : FALSE);
     EnableWindow(GetDlgItem(m_hWnd, IDC_STOP_BATCH), idle ? FALSE : TRUE);
+    // A disabled button loses the focus, and a window without one loses Enter, Space and
+    // Escape to whatever comes: under the batch 停止 has it, after it the batch's button.
+    FocusControl(idle ? m_nBatchStarter : IDC_STOP_BATCH);
+}
+
+void CMainDlg::FocusControl(int id) {
+    HWND control = GetDlgItem(m_hWnd, id);
+    // Not from under an open dialog of the window: its owner gets the focus back when it closes.
+    if (control == nullptr || !IsWindowEnabled(m_hWnd)) return;
+    SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
 void CMainDlg::OnStopBatch() {
     m_bStopAsked = true;
     EnableWindow(GetDlgItem(m_hWnd, IDC_STOP_BATCH), FALSE);
-}
-
-void CMainDlg::OnOK() {
-    if (!m_batch.Running()) CDialog::OnOK();
 }
 
 void CMainDlg::OnCancel() {
@@ -520,42 +590,104 @@ void CMainDlg::OnCancel() {
 }
 
 void CMainDlg::OnWindowThread(const std::function<void()>& call) const {
-    if (GetCurrentThreadId() == m_nWindowThread || m_hWnd == nullptr)
+    if (IsWindowThread())
         call();
     else
         SendMessageW(m_hWnd, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&call));
 }
 
-void CMainDlg::SetProgressRange(int files) {
-    OnWindowThread([&] {
-        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
-        m_nFilesTotal = files;
-        m_bBarInBytes = false;
-        SendMessageW(bar, PBM_SETRANGE32, 0, files);
-        SendMessageW(bar, PBM_SETPOS, 0, 0);
-    });
+void CMainDlg::ShowUpdate(ViewUpdate update) {
+    if (IsWindowThread()) {
+        ShowQueuedUpdates(true);
+        ApplyUpdate(update);
+        ShowBar(true);
+        if (update.kind == ViewUpdate::ADD_LINE) ShowNewestLine(List(update.list));
+    } else if (update.kind == ViewUpdate::FILE_BYTES) {
+        // A long file's steps are few (one a percent) and each one is to be seen: handed over
+        // as it comes, drawn with the window's next paint.
+        OnWindowThread([&] {
+            ApplyUpdate(update);
+            ShowBar(true);
+        });
+    } else {
+        m_viewQueue.Push(std::move(update));
+    }
 }
 
-void CMainDlg::FileJobDone() {
-    const int done = ++m_nFilesDone;
-    OnWindowThread([&] {
-        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
-        if (m_bBarInBytes) SendMessageW(bar, PBM_SETRANGE32, 0, m_nFilesTotal);
-        m_bBarInBytes = false;
-        SendMessageW(bar, PBM_SETPOS, done, 0);
-    });
+void CMainDlg::ShowQueuedUpdates(bool all) {
+    const DWORD start = GetTickCount();
+    bool more = false;
+    std::vector<ViewUpdate> updates = m_viewQueue.Take(all ? SIZE_MAX : UPDATES_PER_STEP, more);
+    if (updates.empty()) return;
+    bool grew[2] = {};
+    {
+        CRedrawPause success(m_listSuccess.GetSafeHwnd()), failure(m_listFail.GetSafeHwnd());
+        for (;;) {
+            for (const ViewUpdate& update : updates) {
+                ApplyUpdate(update);
+                if (update.kind == ViewUpdate::ADD_LINE) grew[ExtentIndex(update.list)] = true;
+            }
+            if (!more || GetTickCount() - start >= VIEW_UPDATE_BUDGET_MS) break;
+            updates = m_viewQueue.Take(UPDATES_PER_STEP, more);
+        }
+        // Scrolled before it is drawn again: one paint, no scrolling of what is on screen.
+        for (ListId list : {LIST_SUCCESS, LIST_FAIL})
+            if (grew[ExtentIndex(list)]) ShowNewestLine(List(list));
+    }
+    // The rest comes with the next message, after whatever waits to be answered.
+    if (more) PostMessageW(m_hWnd, WM_VIEW_UPDATES, 0, 0);
+    ShowBar(all);
 }
 
-// A long file takes the bar over in thousandths of its bytes until its job is done.
+void CMainDlg::ApplyUpdate(const ViewUpdate& update) {
+    switch (update.kind) {
+    case ViewUpdate::ADD_LINE:
+        List(update.list).AddString(update.text);
+        break;
+    case ViewUpdate::CLEAR_LIST:
+        List(update.list).ResetContent();
+        break;
+    case ViewUpdate::SET_EXTENT:
+        List(update.list).SetHorizontalExtent(update.value);
+        break;
+    case ViewUpdate::STATUS_TEXT:
+        m_status.SetWindowText(update.text);
+        break;
+    case ViewUpdate::BAR_RANGE:
+        m_nFilesTotal = update.value;
+        m_bar = {update.value, 0};
+        break;
+    case ViewUpdate::FILE_DONE:
+        m_bar = {m_nFilesTotal, update.value};
+        break;
+    case ViewUpdate::FILE_BYTES:
+        // A long file takes the bar over in thousandths of its bytes until its job is done.
+        m_bar = {BAR_BYTES_RANGE, update.value};
+        break;
+    }
+}
+
+void CMainDlg::ShowBar(bool now) {
+    HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
+    const bool rangeShown =
+        SendMessageW(bar, PBM_GETRANGE, TRUE, 0) == 0 && SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == m_bar.range;
+    // A new range (a long file's bytes, or files again) is shown at once, steps of files a few
+    // times a second.
+    if (rangeShown && !now && GetTickCount() - m_nBarShownAt < BAR_PERIOD_MS) return;
+    if (rangeShown && SendMessageW(bar, PBM_GETPOS, 0, 0) == m_bar.position) return;
+    m_nBarShownAt = GetTickCount();
+    CRedrawPause pause(bar);
+    if (!rangeShown) SendMessageW(bar, PBM_SETRANGE32, 0, m_bar.range);
+    SendMessageW(bar, PBM_SETPOS, m_bar.position, 0);
+}
+
+void CMainDlg::SetProgressRange(int files) { ShowUpdate({ViewUpdate::BAR_RANGE, LIST_SUCCESS, files, {}}); }
+
+void CMainDlg::FileJobDone() { ShowUpdate({ViewUpdate::FILE_DONE, LIST_SUCCESS, ++m_nFilesDone, {}}); }
+
 void CMainDlg::FileProgress(int64_t done, int64_t total) {
     if (total < BAR_BYTES_FROM) return;
-    const int thousandths = static_cast<int>(done * BAR_BYTES_RANGE / total);
-    OnWindowThread([&] {
-        HWND bar = GetDlgItem(m_hWnd, IDC_BATCH_PROGRESS);
-        if (!m_bBarInBytes) SendMessageW(bar, PBM_SETRANGE32, 0, BAR_BYTES_RANGE);
-        m_bBarInBytes = true;
-        SendMessageW(bar, PBM_SETPOS, thousandths, 0);
-    });
+    ShowUpdate({ViewUpdate::FILE_BYTES, LIST_SUCCESS, static_cast<int>(done * BAR_BYTES_RANGE / total), {}});
 }
 
 void CMainDlg::OnSaveLog() {
@@ -570,13 +702,9 @@ void CMainDlg::ShowMessage(const std::string& text) {
     OnWindowThread([&] { AppMessageBox(text); });
 }
 
-void CMainDlg::AddListLine(ListId list, const std::string& line) {
-    OnWindowThread([&] { List(list).AddString(line); });
-}
+void CMainDlg::AddListLine(ListId list, const std::string& line) { ShowUpdate({ViewUpdate::ADD_LINE, list, 0, line}); }
 
-void CMainDlg::ClearList(ListId list) {
-    OnWindowThread([&] { List(list).ResetContent(); });
-}
+void CMainDlg::ClearList(ListId list) { ShowUpdate({ViewUpdate::CLEAR_LIST, list, 0, {}}); }
 
 int CMainDlg::ListCount(ListId list) const {
     int count = 0;
@@ -590,24 +718,15 @@ std::string CMainDlg::ListLine(ListId list, int index) const {
     return line;
 }
 
-void CMainDlg::SetStatusText(const std::string& text) {
-    OnWindowThread([&] { m_status.SetWindowText(text); });
-}
+void CMainDlg::SetStatusText(const std::string& text) { ShowUpdate({ViewUpdate::STATUS_TEXT, LIST_SUCCESS, 0, text}); }
 
-int CMainDlg::MeasureLineWidth(const std::string& line) {
-    CWindowDC dc(m_hWnd);
-    SIZE extent = {};
-    const std::wstring wide = platform::ToWide(line);
-    GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
-    return extent.cx;
-}
+int CMainDlg::MeasureLineWidth(const std::string& line) { return m_lineMeasure.Width(line); }
 
 int CMainDlg::ListExtent(ListId list) const {
-    int pixels = 0;
-    OnWindowThread([&] { pixels = List(list).GetHorizontalExtent(); });
-    return pixels;
+    return IsWindowThread() ? List(list).GetHorizontalExtent() : m_batchExtents[ExtentIndex(list)];
 }
 
 void CMainDlg::SetListExtent(ListId list, int pixels) {
-    OnWindowThread([&] { List(list).SetHorizontalExtent(pixels); });
+    if (!IsWindowThread()) m_batchExtents[ExtentIndex(list)] = pixels;
+    ShowUpdate({ViewUpdate::SET_EXTENT, list, pixels, {}});
 }

@@ -18,7 +18,9 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/job_view.h"
 #include "app/batch_thread.h"
+#include "app/line_measure.h"
 #include "app/news_thread.h"
+#include "app/view_queue.h"
 #include "news/news_popup.h"
 #include "ui/color_label.h"
 #include "ui/hover_button.h"
@@ -34,6 +36,8 @@ const UINT WM_START_PATHS = WM_APP + 4;
 // Tries again to run handed-over paths that came while a dialog of the window was open.
 const UINT_PTR QUEUE_TIMER_ID = 1002;
 const UINT QUEUE_TIMER_PERIOD = 500;
+// More updates of the view (lines, status, bar) are queued than the window showed at once.
+const UINT WM_VIEW_UPDATES = WM_APP + 5;
 // A folder batch of more files than this asks first.
 const int CONFIRM_ABOVE_FILES = 10;
 
@@ -91,8 +95,9 @@ protected:
     void OnStopBatch();
     // The cancel command: ends the window, after the running batch if the user agrees.
     void OnCancel() override;
-    // Nothing ends the window under a running batch without the question of OnCancel.
-    void OnOK() override;
+    // Enter with no button to press (under a batch, its buttons are off): the window has no
+    // OK button, so it never ends for it.
+    void OnOK() override {}
     void OnBatchDone();
     void OnDropFiles(HDROP drop);
     // A later start's paths; true when they were taken.
@@ -136,21 +141,48 @@ private:
     void ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) const;
     // The Windows folder, a folder holding the program or its data: never a folder batch.
     bool IsRefusedFolder(const std::string& folder) const;
-    // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends.
-    void StartBatch(std::function<void()> work);
+    // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends;
+    // then the focus goes back to the button `starter`.
+    void StartBatch(std::function<void()> work, int starter);
     void EnableBatchControls(bool idle);
-    // The batch thread's calls of the view run on the window's thread, in the order made.
+    void FocusControl(int id);
+    // Whatever asks for an answer runs on the window's thread; from the batch thread, after
+    // every update it queued before.
     void OnWindowThread(const std::function<void()>& call) const;
+    bool IsWindowThread() const { return GetCurrentThreadId() == m_nWindowThread || m_hWnd == nullptr; }
+    // Shown at once on the window's thread; queued from the batch thread, which never waits
+    // for it: the window shows the queue on a short timer while the batch runs.
+    void ShowUpdate(ViewUpdate update);
+    // The window's thread: the queued updates, lines added with the lists' redrawing off,
+    // each list that grew shown at its newest line. All of them, or what a short time allows
+    // (the rest come with the next message, so the window keeps answering).
+    void ShowQueuedUpdates(bool all);
+    void ApplyUpdate(const ViewUpdate& update);
+    // The bar where the updates left it: now, on a new range, or when it was last drawn a
+    // while ago.
+    void ShowBar(bool now);
     void SetProgressRange(int files);
+    // After a batch that ended before its first status text, the status it had before.
+    void RestoreStatusIfCounting(const std::string& before);
 
     CBatchThread m_batch;
     std::atomic<bool> m_bStopAsked{false};
     bool m_bCloseAfterBatch = false;
     DWORD m_nWindowThread = 0;
+    int m_nBatchStarter = 0;  // the button the running batch gives the focus back to
     int m_nFilesDone = 0;  // of the running batch, counted on its thread
-    // Window thread: the batch's files, and whether the bar shows one long file's bytes instead.
+    // Window thread: the batch's files.
     int m_nFilesTotal = 0;
-    bool m_bBarInBytes = false;
+    // Window thread: where the bar is to be; in thousandths of a long file's bytes, or in files.
+    struct BarState {
+        int range = 0;
+        int position = 0;
+    } m_bar;
+    DWORD m_nBarShownAt = 0;
+    CViewQueue m_viewQueue;
+    CLineMeasure m_lineMeasure;
+    // The batch thread's view of the lists' extents, as they are once its updates are shown.
+    int m_batchExtents[2] = {};
     CBatchQueue m_queue;
     CStartHandover* m_pHandover = nullptr;
 };

@@ -69,6 +69,24 @@ TEST_F(FetchTest, ABodyThatBreaksOffIsAReadFailureWithNoText) {
     EXPECT_EQ(fetch.text, "");
 }
 
+// A body of the limit's size is a notice's text; one byte more is not read at all.
+TEST_F(FetchTest, TheBodyLimitHoldsAtItsSizeAndNotOneByteOver) {
+    for (const size_t size : {NEWS_BODY_LIMIT, NEWS_BODY_LIMIT + 1}) {
+        std::string body;
+        while (body.size() < size) body += "description=" + std::string(70, 'x') + "\r\n";
+        body.resize(size);
+        loopback::Serve(loopback::NewsFile(), body);
+        const NewsFetch fetch = FetchNewsText(loopback::Url("/tools/news.txt"));
+        if (size == NEWS_BODY_LIMIT) {
+            EXPECT_EQ(fetch.outcome, NEWS_FETCHED) << size;
+            EXPECT_TRUE(fetch.text == body) << size << " bytes arrived as " << fetch.text.size();
+        } else {
+            EXPECT_EQ(fetch.outcome, NEWS_READ_FAILED) << size;
+            EXPECT_EQ(fetch.text.size(), 0u) << size;
+        }
+    }
+}
+
 TEST_F(FetchTest, OpenFailuresAndUnopenedSchemes) {
     struct OpenCase {
         std::string url;
