@@ -6,6 +6,7 @@
 #include <new>
 
 #include "crypto/chunk_cipher.h"
+#include "crypto/source_check.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -63,14 +64,16 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The file beside the source that becomes it, under a name of the program's own, made
-// exclusively and owner-only; removed unless it took the source's place.
+// exclusively and owner-only; removed unless it took the source's place. Swapped with the
+// source, its name holds the source until it is removed in turn.
 class TemporaryFile {
 public:
     TemporaryFile(platform::Durability durability, ITemporaryFileLog* log) : m_durability(durability), m_log(log) {}
     ~TemporaryFile() {
         m_file.Close();
         if (m_path.empty()) return;
-        if (!m_bKept) platform::RemoveFile(m_path);
+        // A file that stays is still on the log, so the next job removes it.
+        if (!m_bKept && !platform::RemoveFile(m_path)) return;
         if (m_log != nullptr) m_log->Gone(m_path);
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -91,14 +94,28 @@ public:
         return FC_ACCESS_LIST_NOT_KEPT;
     }
     platform::File& File() { return m_file; }
+    const std::string& Path() const { return m_path; }
     // The source's metadata, its data on the disk when it must be, and the handle closed,
     // so the file can replace the source.
     bool Finish(platform::File& source) {
-        return m_file.TakeMetadataOf(source) &&
-               (m_durability == platform::Durability::Cached || m_file.Flush()) && m_file.Close();
+        if (!m_file.TakeMetadataOf(source) || (m_durability == platform::Durability::OnDisk && !m_file.Flush()))
+            return false;
+        m_finished = m_file.Identity();
+        return m_finished.valid && m_file.Close();
     }
     bool ReplaceSource(const std::string& source) {
         return m_bKept = platform::RenameOver(m_path, source, m_durability);
+    }
+    // Swaps this file with the source as read; its name then holds the source.
+    platform::Exchange ExchangeWith(const std::string& source, const platform::FileIdentity& read) {
+        if (m_log != nullptr) m_log->MayHold(m_path, read);
+        return platform::ExchangeFiles(m_path, source, m_durability);
+    }
+    // Puts back what came out of ExchangeWith. Whatever this name holds afterwards stays
+    // unless it is the finished file again.
+    void ExchangeBack(const std::string& source) {
+        m_bKept = platform::ExchangeFiles(m_path, source, m_durability) != platform::Exchange::Done ||
+                  !platform::IdentityOf(m_path).SameFile(m_finished);
     }
 
 private:
@@ -121,16 +138,30 @@ private:
     ITemporaryFileLog* m_log;
     std::string m_path;
     platform::File m_file;
+    platform::FileIdentity m_finished;
     bool m_bKept = false;
 };
 
-// The finished file takes the source's place, unless the source was written to or
-// replaced meanwhile: then it keeps what was written and stays as it is now.
-int Replace(platform::File& source, const platform::FileIdentity& read, TemporaryFile& temp,
-            const std::string& path) {
-    if (!source.Identity().Unchanged(read) || !platform::IdentityOf(path).Unchanged(read)) return FC_SOURCE_CHANGED;
-    source.Close();
-    return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+// The finished file takes the source's place, unless the source was written to, replaced
+// or given another name meanwhile: then it keeps what was done to it and stays as it is now.
+// Swapped with the source in one step, the file that came out is checked once more: a save
+// by rename, or a write, up to that step is never lost (but one whose last-write time was put
+// back between the first check and the swap, which leaves only the change time, and the swap
+// sets that). Where there is no such step, a save between the check and the rename still is.
+int Replace(platform::File& source, const SourceState& read, TemporaryFile& temp, const std::string& path) {
+    const int before = CheckSource(read, platform::IdentityOf(path), StateOf(source));
+    if (before != FC_OK) return before;
+    switch (temp.ExchangeWith(path, read.identity)) {
+    case platform::Exchange::Failed: return FC_REPLACE_ERROR;
+    case platform::Exchange::Unsupported:
+        // Windows renames over a file only once nobody holds it.
+        source.Close();
+        return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
+    case platform::Exchange::Done: break;
+    }
+    const int after = CheckSource(read, platform::IdentityOf(temp.Path()), StateOf(source), Renamed::Yes);
+    if (after != FC_OK) temp.ExchangeBack(path);
+    return after;
 }
 
 }  // namespace
@@ -190,11 +221,11 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
                              const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
     platform::File source;
-    // Held against writers for the whole seal where the system allows it.
+    // Held against writers, renames and deletion for the whole seal where the system allows it.
     if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
-    const platform::FileIdentity read = source.Identity();
-    const int64_t length = read.length;
-    if (!read.valid) return FC_SOURCE_ERROR;
+    const SourceState read = StateOf(source);
+    const int64_t length = read.identity.length;
+    if (!read.Valid()) return FC_SOURCE_ERROR;
 
     const int probe = ProbeHeader(source, length, signature);
     if (probe == FC_SOURCE_ERROR) return FC_SOURCE_ERROR;
@@ -285,9 +316,9 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
-    const platform::FileIdentity read = source.Identity();
-    const int64_t fileLength = read.length;
-    if (!read.valid) return FC_SOURCE_ERROR;
+    const SourceState read = StateOf(source);
+    const int64_t fileLength = read.identity.length;
+    if (!read.Valid()) return FC_SOURCE_ERROR;
     if (bodyEnd > fileLength) return FC_MALFORMED;
     const int64_t length = bodyEnd < 0 ? fileLength : bodyEnd;
 

@@ -35,7 +35,8 @@ enum {
     FC_OWNER_NOT_KEPT = 15,
     FC_GROUP_NOT_KEPT = 16,
     FC_ACCESS_LIST_NOT_KEPT = 17,
-    FC_ATTRIBUTES_NOT_KEPT = 18
+    FC_ATTRIBUTES_NOT_KEPT = 18,
+    FC_HARD_LINKED = 19  // the source gained a second name while it was processed: left as it is
 };
 
 const int SIGNATURE_LENGTH = 19;
@@ -43,14 +44,16 @@ const int CONTAINER_HEADER_SIZE = 25;
 const int CHUNK_SIZE_KB = 175;  // 179200 bytes, the size every stored file uses
 
 // Hears of each temporary file the engine makes beside a source: its name before the file
-// is made, which file it is once made (before any byte reaches it), and when it is gone
+// is made, which file it is once made (before any byte reaches it), that the name may hold
+// the source as read instead (swapped with it, until that is removed), and when it is gone
 // again (removed, in the source's place, or never made). A file it heard of and was never
-// told gone is the leftover of a job that was killed.
+// told gone is the leftover of a job that was killed, or whose removal failed.
 class ITemporaryFileLog {
 public:
     virtual ~ITemporaryFileLog() = default;
     virtual void Making(const std::string& path) = 0;
     virtual void Made(const std::string& path, platform::File& file) = 0;
+    virtual void MayHold(const std::string& path, const platform::FileIdentity& source) = 0;
     virtual void Gone(const std::string& path) = 0;
 };
 

@@ -141,8 +141,9 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     int sealCode = FC_OK;
     const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, used, readOnly, times.Times())
                                                    : (sealCode = SealSteps(target, used, false, readOnly)) == FC_OK;
-    // A seal gets the times back whatever its code; a failed head job has written nothing.
-    if (encrypted || sizeClass == SIZE_SMALL) times.Restore();
+    // A seal gets the times back whatever its code, but over a file another program wrote
+    // meanwhile; a failed head job has written nothing.
+    if (encrypted || (sizeClass == SIZE_SMALL && sealCode != FC_SOURCE_CHANGED)) times.Restore();
     if (!encrypted) {
         const char* reason = RefusalReason(sealCode);
         AddFailureLine(path + (reason != nullptr ? reason : SUFFIX_ENCRYPT_FAILED));
@@ -209,7 +210,7 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& ta
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
     const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH);
     // The times come back whatever the code, as after a direct unseal.
-    times.Restore();
+    if (code != FC_SOURCE_CHANGED) times.Restore();
     if (code != FC_OK) {
         const char* reason = RefusalReason(code);
         AddFailureLine(reason != nullptr ? path + reason : path + SUFFIX_RESULT_TEXT + SealResultText(code, true));

@@ -13,6 +13,8 @@ const char* RefusalReason(int code) {
         return SUFFIX_ACCESS_LIST_NOT_KEPT;
     case FC_ATTRIBUTES_NOT_KEPT:
         return SUFFIX_ATTRIBUTES_NOT_KEPT;
+    case FC_HARD_LINKED:
+        return SUFFIX_HARD_LINKED;
     case FC_AMBIGUOUS_LENGTH:
         return SUFFIX_ENDS_LIKE_PADDING;
     default:

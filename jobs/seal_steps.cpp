@@ -15,7 +15,8 @@ int CCryptJobs::SealFile(const std::string& path, const std::string& givenPasswo
     if (isTemporary) return SealSteps(path, password, true, wasReadOnly);
     const CKeptTimes times(path);
     const int code = SealSteps(path, password, false, wasReadOnly);
-    times.Restore();
+    // A file another program wrote meanwhile keeps the times it gave it.
+    if (code != FC_SOURCE_CHANGED) times.Restore();
     return code;
 }
 
@@ -45,7 +46,7 @@ int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPass
     if (signature.empty()) return FC_NOT_ENCRYPTED;
     const CKeptTimes times(path);
     const int code = UnsealSteps(path, PasswordOrDefault(givenPassword), signature, bodyEnd);
-    times.Restore();
+    if (code != FC_SOURCE_CHANGED) times.Restore();
     return code;
 }
 

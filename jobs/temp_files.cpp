@@ -9,7 +9,8 @@
 namespace {
 
 // A record: the temporary file's path and a line feed, then, once it is made,
-// "volume file-number creation-time" and a line feed.
+// "volume file-number creation-time" and a line feed; then, before the file is swapped
+// with its source, "volume file-number length last-write" of the source as read.
 const size_t RECORD_MAX = 32768 + 64;
 
 struct Record {
@@ -18,6 +19,9 @@ struct Record {
     uint64_t volume = 0;
     uint64_t fileId = 0;
     uint64_t creation = 0;
+    // The source the name may hold instead, swapped with it.
+    bool swapped = false;
+    platform::FileIdentity source;
 };
 
 // False when the record cannot be read or holds no path; `foreign` when it is not this
@@ -34,6 +38,10 @@ bool ReadRecord(const std::string& recordPath, Record& record, bool& foreign) {
     if (!std::getline(in, record.path) || in.eof() || record.path.empty()) return false;
     in >> record.volume >> record.fileId >> record.creation;
     record.made = in && in.get() == '\n';
+    if (!record.made) return true;
+    platform::FileIdentity& source = record.source;
+    in >> source.volume >> source.fileId >> source.length >> source.lastWrite;
+    record.swapped = in && in.get() == '\n';
     return true;
 }
 
@@ -52,6 +60,9 @@ bool IsRecordedFile(const Record& record) {
     const platform::FileIdentity now = platform::IdentityOf(record.path);
     if (!now.valid) return false;
     if (!record.made) return now.length == 0;
+    // Killed between the swap and the removal: the source as read, never one written since.
+    if (record.swapped && now.volume == record.source.volume && now.fileId == record.source.fileId)
+        return now.length == record.source.length && now.lastWrite == record.source.lastWrite;
     if (now.volume != record.volume || now.fileId != record.fileId) return false;
     return record.creation == 0 || platform::ReadFileTimes(record.path).creation == record.creation;
 }
@@ -79,7 +90,15 @@ void COwnTemporaries::Made(const std::string& path, platform::File& file) {
     text << identity.volume << ' ' << identity.fileId << ' ' << file.Clock().birth << '\n';
     const std::string line = text.str();
     found->second.file.Write(line.data(), line.size());
-    found->second.file.Close();
+}
+
+void COwnTemporaries::MayHold(const std::string& path, const platform::FileIdentity& source) {
+    const auto found = m_records.find(path);
+    if (found == m_records.end() || !source.valid) return;
+    std::ostringstream text;
+    text << source.volume << ' ' << source.fileId << ' ' << source.length << ' ' << source.lastWrite << '\n';
+    const std::string line = text.str();
+    found->second.file.Write(line.data(), line.size());
 }
 
 void COwnTemporaries::Gone(const std::string& path) {

@@ -18,12 +18,13 @@ public:
     // A file that could not be recorded is only never removed as a leftover.
     void Making(const std::string& path) override;
     void Made(const std::string& path, platform::File& file) override;
+    void MayHold(const std::string& path, const platform::FileIdentity& source) override;
     void Gone(const std::string& path) override;
 
 private:
     struct Record {
         std::string path;
-        platform::File file;  // open until the identity is in
+        platform::File file;  // open until the file is gone
     };
     std::string m_privateFolder;
     std::map<std::string, Record> m_records;  // temporary file -> its record

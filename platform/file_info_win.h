@@ -19,6 +19,7 @@ inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
     identity.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     identity.lastWrite = Ticks(info.ftLastWriteTime);
+    identity.links = info.nNumberOfLinks;
     return identity;
 }
 

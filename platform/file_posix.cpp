@@ -133,6 +133,7 @@ FileIdentity File::Identity() {
     identity.fileId = static_cast<uint64_t>(info.st_ino);
     identity.length = info.st_size;
     identity.lastWrite = Nanoseconds(info.st_mtim);
+    identity.links = static_cast<uint64_t>(info.st_nlink);
     return identity;
 }
 

@@ -31,8 +31,8 @@ OpenParameters ParametersFor(OpenMode mode) {
         case OpenMode::Create: return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS};
         case OpenMode::Append: return {GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS};
         case OpenMode::Update: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING};
-        // Others may still rename or delete it: the job checks it is the same file before its replace.
-        case OpenMode::Held: return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING};
+        // Nobody else may write, rename or delete it until the job lets it go for its replace.
+        case OpenMode::Held: return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
         case OpenMode::Lock: return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS};
     }
     return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};

@@ -24,6 +24,12 @@ bool RemoveFile(const std::string& path);
 enum class Durability { OnDisk, Cached };
 // Replaces `to` by `from` in one step: either name holds a whole file at every instant.
 bool RenameOver(const std::string& from, const std::string& to, Durability durability = Durability::OnDisk);
+// Swaps what two names hold in one step: each name holds one of the two files at every
+// instant. Unsupported where the system or the file system has no such step (Windows
+// always): nothing has moved then.
+enum class Exchange { Done, Unsupported, Failed };
+Exchange ExchangeFiles(const std::string& first, const std::string& second,
+                       Durability durability = Durability::OnDisk);
 // A working copy: it stays in the cache, as the system's own copy leaves it.
 bool CopyFileOver(const std::string& from, const std::string& to);
 
@@ -72,13 +78,15 @@ EntryInfo InspectEntry(const std::string& path);
 std::string ResolvedPath(const std::string& path);
 
 // Which file a path names and what it holds, for checks that it is still the one a job
-// read: the volume and the file's number on it, its length and last write.
+// read: the volume and the file's number on it, its length and last write, and how many
+// names it has (hard links).
 struct FileIdentity {
     bool valid = false;
     uint64_t volume = 0;
     uint64_t fileId = 0;
     int64_t length = -1;
     uint64_t lastWrite = 0;
+    uint64_t links = 0;
 
     bool SameFile(const FileIdentity& other) const {
         return valid && other.valid && volume == other.volume && fileId == other.fileId;

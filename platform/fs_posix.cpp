@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -154,6 +155,20 @@ bool RenameOver(const std::string& from, const std::string& to, Durability durab
     return true;
 }
 
+Exchange ExchangeFiles(const std::string& first, const std::string& second, Durability durability) {
+    // Short stands for a file system without the step, so the other way is walked as well.
+    const faults::Kind fault = faults::Check(faults::Op::Rename);
+    if (fault == faults::Kind::Short) return Exchange::Unsupported;
+    if (fault == faults::Kind::Fail) {
+        detail::SetIoError();
+        return Exchange::Failed;
+    }
+    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
+        return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::Unsupported : Exchange::Failed;
+    if (durability == Durability::OnDisk) SyncFolder(FolderOf(second));
+    return Exchange::Done;
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to) {
     if (detail::Refused(faults::Op::Copy)) return false;
     Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -242,6 +257,7 @@ FileIdentity IdentityOf(const std::string& path) {
     identity.length = info.st_size;
     identity.lastWrite = static_cast<uint64_t>(static_cast<int64_t>(info.st_mtim.tv_sec) * NS_PER_SECOND +
                                                info.st_mtim.tv_nsec);
+    identity.links = static_cast<uint64_t>(info.st_nlink);
     return identity;
 }
 

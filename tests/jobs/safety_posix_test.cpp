@@ -2,12 +2,15 @@
 // owner through a rewrite, and a private folder that others could write.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
@@ -345,6 +348,47 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
     EXPECT_TRUE(ReadBytes(path) == replacement);
     EXPECT_FALSE(fs::exists(journalPath));
     EXPECT_TRUE(fs::exists(aside));
+}
+
+// A file that becomes a pipe after its kind was checked, at any open of the job after that
+// check: each open takes it at once and refuses it, and the pipe stays as it is.
+TEST_F(PosixSafetyTest, AFileThatBecomesAPipeAfterItsCheckNeverMakesTheJobWait) {
+    struct Swap {
+        std::string path;
+        bool done = false;
+    };
+    const std::string path = files.File("turns into a pipe.txt");
+    for (int open = 1;; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open));
+        ASSERT_LT(open, 20) << "the hook never stopped firing";
+        WriteText(path, "plain at first");
+        Swap swap{path};
+        jobs.BeginBatch();
+        platform::faults::Hook(platform::faults::Op::Open, open, [](void* context) {
+            auto* s = static_cast<Swap*>(context);
+            s->done = ::unlink(s->path.c_str()) == 0 && ::mkfifo(s->path.c_str(), 0600) == 0;
+        }, &swap);
+        std::future<void> job = std::async(std::launch::async, [&] { jobs.EncryptOneFile(path, TEST_PASSWORD); });
+        bool waited = false;
+        while (job.wait_for(waited ? std::chrono::milliseconds(100) : std::chrono::seconds(10)) !=
+               std::future_status::ready) {
+            waited = true;
+            // A writer lets a reader that waits on the pipe go.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        platform::faults::Disarm();
+        EXPECT_FALSE(waited) << "the job waited on the pipe";
+        if (!swap.done) {
+            // Past the job's last open: the file stayed plain and was sealed.
+            EXPECT_GT(open, 2);
+            EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+            break;
+        }
+        EXPECT_TRUE(view.Success().empty());
+        EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
+        ASSERT_EQ(0, ::unlink(path.c_str()));
+    }
 }
 
 }  // namespace

@@ -50,4 +50,38 @@ TEST_F(WinSafetyTest, AFileBeingSealedCannotBeOpenedForWriting) {
     EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
 }
 
+// Nor may it rename or delete it: a save by a new file renamed over it waits for the job.
+TEST_F(WinSafetyTest, AFileBeingSealedCannotBeRenamedOrDeleted) {
+    const std::string path = files.File("kept.txt");
+    const std::string fresh = files.File("kept.new");
+    WriteText(path, "held during its seal");
+    WriteText(fresh, "another program's save");
+    struct Attempt {
+        std::string path;
+        std::string fresh;
+        bool renamedAway = true;
+        bool replaced = true;
+        bool deleted = true;
+    } attempt{path, fresh};
+    platform::faults::Hook(
+        platform::faults::Op::Write, 2,
+        [](void* context) {
+            auto* a = static_cast<Attempt*>(context);
+            const std::string away = a->path + ".away";
+            a->renamedAway = MoveFileExA(a->path.c_str(), away.c_str(), 0) != 0;
+            a->replaced = MoveFileExA(a->fresh.c_str(), a->path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            a->deleted = DeleteFileA(a->path.c_str()) != 0;
+        },
+        &attempt);
+    jobs.EncryptOneFile(path, TEST_PASSWORD);
+    platform::faults::Disarm();
+    EXPECT_FALSE(attempt.renamedAway);
+    EXPECT_FALSE(attempt.replaced);
+    EXPECT_FALSE(attempt.deleted);
+    EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+    EXPECT_EQ(ReadText(fresh), "another program's save");
+    jobs.DecryptOneFile(path, TEST_PASSWORD);
+    EXPECT_EQ(ReadText(path), "held during its seal");
+}
+
 }  // namespace
