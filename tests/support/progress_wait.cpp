@@ -23,19 +23,25 @@ bool CProgressWait::Until(const std::function<bool()>& done, const std::function
         }
         std::this_thread::sleep_for(m_poll);
     }
-    m_last = count();
+    const long long last = count();
     m_ended = Clock::now();
+    if (last != m_last) {
+        m_last = last;
+        m_lastMove = m_ended;
+    }
     return !m_stalled;
 }
 
 double CProgressWait::Seconds() const { return std::chrono::duration<double>(m_ended - m_started).count(); }
 
 std::string CProgressWait::Report() const {
+    // The pace while the count moved: a stall's standstill does not water it down.
     const double seconds = Seconds();
-    const double rate = seconds > 0 ? static_cast<double>(m_last - m_first) / seconds : 0;
+    const double moving = std::chrono::duration<double>(m_lastMove - m_started).count();
+    const double rate = moving > 0 ? static_cast<double>(m_last - m_first) / moving : 0;
     std::string report = std::to_string(m_last) + (m_total > 0 ? " of " + std::to_string(m_total) : "") + " " + m_strWhat;
     char text[96];
-    std::snprintf(text, sizeof(text), " in %.1f s (%.1f a second)", seconds, rate);
+    std::snprintf(text, sizeof(text), " in %.1f s (%.1f a second while it moved)", seconds, rate);
     report += text;
     if (m_stalled) {
         std::snprintf(text, sizeof(text), ", nothing new in the last %.1f s",

@@ -21,11 +21,13 @@ public:
     // of the count is progress: a bar that starts again from 0 is work going on.
     bool Until(const std::function<bool()>& done, const std::function<long long()>& count);
 
-    // "2916 of 3000 files sealed in 120.3 s (24.2 a second), nothing new in the last 60.0 s"
+    // "2916 of 3000 files on the bar in 180.3 s (24.2 a second while it moved), nothing new
+    // in the last 60.0 s"
     std::string Report() const;
-    double Seconds() const;
 
 private:
+    double Seconds() const;
+
     std::string m_strWhat;
     long long m_total;
     Millis m_stallLimit;
