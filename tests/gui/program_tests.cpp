@@ -261,6 +261,8 @@ DWORD SlowestAnswerUntil(const CDesktopProgram& program, int files, const std::f
         },
         [&] { return program.BarPosition(); });
     std::printf("%s\n", wait.Report().c_str());
+    // In the test report too, where a run's pace can be compared with earlier ones.
+    testing::Test::RecordProperty("pace", wait.Report());
     EXPECT_TRUE(ended) << "stalled: " << wait.Report() << ", status \"" << program.Status() << "\"";
     return slowest;
 }

@@ -127,6 +127,7 @@ DWORD SlowestAnswerWhileHugeFetch(const CNewsProbeDlg& dialog, HWND main) {
         HugeBytesSent))
         << "stalled: " << wait.Report();
     std::printf("%s\n", wait.Report().c_str());
+    testing::Test::RecordProperty("pace", wait.Report());
     PrintSlowest(slowest);
     return slowest;
 }
