@@ -296,7 +296,8 @@ TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
                 EXPECT_FALSE(Enabled(main, id)) << id;
             EXPECT_TRUE(Enabled(main, IDC_STOP_BATCH));
         }
-        if (program.BarPosition() > count / 3 && !shot) shot = gui::SavePng(gui::Capture(main), "main-window-during-batch");
+        if (program.BarPosition() > count / 3 && !shot)
+            shot = gui::SavePng(gui::Capture(main), "main-window-during-batch");
         return false;
     });
     std::printf("slowest answer of the window during %d files: %lu ms\n", count, static_cast<unsigned long>(slowest));

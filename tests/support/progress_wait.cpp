@@ -39,7 +39,9 @@ std::string CProgressWait::Report() const {
     const double seconds = Seconds();
     const double moving = std::chrono::duration<double>(m_lastMove - m_started).count();
     const double rate = moving > 0 ? static_cast<double>(m_last - m_first) / moving : 0;
-    std::string report = std::to_string(m_last) + (m_total > 0 ? " of " + std::to_string(m_total) : "") + " " + m_strWhat;
+    std::string report = std::to_string(m_last);
+    if (m_total > 0) report += " of " + std::to_string(m_total);
+    report += " " + m_strWhat;
     char text[96];
     std::snprintf(text, sizeof(text), " in %.1f s (%.1f a second while it moved)", seconds, rate);
     report += text;
