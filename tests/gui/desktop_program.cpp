@@ -1,12 +1,12 @@
 #include "tests/gui/desktop_program.h"
 
 #include <dlgs.h>
-#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/support/progress_wait.h"
 
 namespace {
 
@@ -36,6 +36,10 @@ std::string BrowserSelection(HWND browser) {
     HWND edit = nullptr;
     EnumChildWindows(browser, FindEdit, reinterpret_cast<LPARAM>(&edit));
     return edit != nullptr ? gui::WindowText(edit) : std::string();
+}
+
+std::string Stalled(const std::string& closing, const CProgressWait& wait, const std::string& status) {
+    return "no \"" + closing + "\": stalled at " + wait.Report() + ", status \"" + status + "\"";
 }
 
 }  // namespace
@@ -113,6 +117,10 @@ int CDesktopProgram::SuccessExtent() const {
     return static_cast<int>(SendMessageW(GetDlgItem(m_main, IDC_LIST_SUCCESS), LB_GETHORIZONTALEXTENT, 0, 0));
 }
 
+int CDesktopProgram::BarPosition() const { return gui::BarPosition(GetDlgItem(m_main, IDC_BATCH_PROGRESS)); }
+
+int CDesktopProgram::BarRange() const { return gui::BarRange(GetDlgItem(m_main, IDC_BATCH_PROGRESS)); }
+
 bool CDesktopProgram::PickName(const std::string& name, const std::string& folder) const {
     HWND picker = WaitForDialog();
     if (picker == nullptr) return false;
@@ -188,9 +196,19 @@ void CDesktopProgram::Settle() const {
 
 bool CDesktopProgram::BatchRunning() const { return IsWindowEnabled(GetDlgItem(m_main, IDC_STOP_BATCH)) != FALSE; }
 
+testing::AssertionResult CDesktopProgram::WaitForBatchEnd(const std::string& closing, int files) const {
+    Settle();
+    CProgressWait wait("on the bar", files, BATCH_STALL_LIMIT);
+    if (wait.Until([&] { return Status() == closing && !BatchRunning(); }, [&] { return BarPosition(); }))
+        return testing::AssertionSuccess() << wait.Report();
+    return testing::AssertionFailure() << Stalled(closing, wait, Status());
+}
+
 CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) const {
     Lines messages;
-    gui::WaitFor(
+    // Each message box taken counts as progress, as the bar's moves do.
+    CProgressWait wait("on the bar", 0, BATCH_STALL_LIMIT);
+    const bool ended = wait.Until(
         [&] {
             HWND box = gui::FindOtherDialog(Pid(), {m_main});
             if (box != nullptr) {
@@ -201,6 +219,7 @@ CDesktopProgram::Lines CDesktopProgram::RunToEnd(const std::string& closing) con
             }
             return Status() == closing && !BatchRunning();
         },
-        120000);
+        [&] { return BarPosition() + static_cast<long long>(messages.size()); });
+    if (!ended) ADD_FAILURE() << Stalled(closing, wait, Status());
     return messages;
 }

@@ -3,6 +3,8 @@
 // would: its buttons, the system's file and folder dialogs, the password dialog, its lists.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     Lines Successes() const;
     Lines Failures() const;
     int SuccessExtent() const;
+    // The batch bar: files done, or thousandths of a long file's bytes while it is sealed.
+    int BarPosition() const;
+    int BarRange() const;
 
     // Types a name into the open or save dialog and confirms it. With a folder, the dialog
     // goes there first, as the names of a multi-selection are taken in the folder shown.
@@ -49,6 +54,9 @@ public:
     void Settle() const;
     // The batch thread works ("停止" is on while it does).
     bool BatchRunning() const;
+    // Waits, as long as the bar moves, until the batch has ended with the status `closing`;
+    // a failure tells how far the bar got (of `files` when given) and the status it stopped at.
+    testing::AssertionResult WaitForBatchEnd(const std::string& closing, int files = 0) const;
     // Closes every message box until the status shows `closing`; returns the messages seen.
     Lines RunToEnd(const std::string& closing) const;
 

@@ -1,5 +1,7 @@
 #include "tests/gui/gui_driver.h"
 
+#include <commctrl.h>
+
 #include "platform/wide_win.h"
 #include "tests/support/screenshots.h"
 
@@ -130,6 +132,10 @@ std::vector<std::string> ListLines(HWND list) {
     }
     return lines;
 }
+
+int BarPosition(HWND bar) { return static_cast<int>(AskW(bar, PBM_GETPOS, 0, 0)); }
+
+int BarRange(HWND bar) { return static_cast<int>(AskW(bar, PBM_GETRANGE, FALSE, 0)); }
 
 RECT ClientRectOf(HWND child) {
     RECT rect;

@@ -35,6 +35,9 @@ void Click(HWND dialog, int id);
 bool WaitGone(HWND hwnd, DWORD timeoutMs = WAIT_MS);
 
 std::vector<std::string> ListLines(HWND list);
+// A progress bar's position and the top of its range.
+int BarPosition(HWND bar);
+int BarRange(HWND bar);
 RECT ClientRectOf(HWND child);  // in the parent's client coordinates
 HWND FocusOf(HWND anyWindowOfThread);
 

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "tests/gui/desktop_program.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/support/name_tree.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_path.h"
 
@@ -41,12 +41,6 @@ Lines ReadLines(const std::string& path) {
         }
     }
     return lines;
-}
-
-// The batch has ended with that status text.
-bool WaitForStatus(const CDesktopProgram& program, const std::string& text) {
-    program.Settle();
-    return gui::WaitFor([&] { return program.Status() == text && !program.BatchRunning(); }, 30000);
 }
 
 TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
@@ -70,7 +64,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     HWND passwordDialog = program.TypePassword(password, true);
     ASSERT_NE(passwordDialog, nullptr);
     gui::Click(passwordDialog, IDOK);
-    ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("加密完成"));
 
     const Lines encrypted = {files.File("a.txt") + " -- 加密成功", files.File("b.txt") + " -- 加密成功"};
     EXPECT_EQ(program.Successes(), encrypted);
@@ -108,7 +102,7 @@ TEST(Program, EncryptSaveLogsDecryptFolderAndCancel) {
     passwordDialog = program.TypePassword(password, false);
     ASSERT_NE(passwordDialog, nullptr);
     gui::Click(passwordDialog, IDOK);
-    ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成"));
 
     const std::string folder = files.Path() + "\\";
     Lines decrypted = program.Successes();
@@ -181,7 +175,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, true));
     ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
-    ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("加密完成"));
     const Lines encrypted = program.Successes();
     EXPECT_EQ(Ending(encrypted, SUFFIX_ENCRYPTED), WithSuffix(all, SUFFIX_ENCRYPTED));
     EXPECT_EQ(program.Failures(), Lines());
@@ -209,7 +203,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     ASSERT_GE(names.size(), 7u);
     ASSERT_TRUE(program.PickFiles(root, names));
     ASSERT_TRUE(program.EnterPassword(password, false));
-    ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成"));
     EXPECT_EQ(Ending(program.Successes(), SUFFIX_DECRYPTED), WithSuffix(picked, SUFFIX_DECRYPTED));
     Sleep(200);
     EXPECT_TRUE(gui::SavePng(gui::Capture(program.Main()), "names-after-picked-decryption"));
@@ -218,7 +212,7 @@ TEST(Program, EveryNameThroughTheFolderBatchAndThePicker) {
     ASSERT_TRUE(program.PickFolder(root));
     ASSERT_TRUE(program.EnterPassword(password, false));
     ASSERT_NO_FATAL_FAILURE(AcceptManyFiles(program));
-    ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成"));
     std::vector<std::string> rest;
     for (const std::string& path : all)
         if (std::find(picked.begin(), picked.end(), path) == picked.end()) rest.push_back(path);
@@ -249,25 +243,27 @@ struct SmallFiles {
     }
 };
 
-int ProgressPos(HWND main) {
-    return static_cast<int>(SendMessageW(GetDlgItem(main, IDC_BATCH_PROGRESS), PBM_GETPOS, 0, 0));
-}
-int ProgressMax(HWND main) {
-    return static_cast<int>(SendMessageW(GetDlgItem(main, IDC_BATCH_PROGRESS), PBM_GETRANGE, FALSE, 0));
-}
 bool Enabled(HWND main, int id) { return IsWindowEnabled(GetDlgItem(main, id)) != FALSE; }
 
-// Asks the window every 10 ms until done() (or two minutes): the slowest answer in ms.
-DWORD SlowestAnswerUntil(HWND main, const std::function<bool()>& done) {
+// Asks the window every 10 ms until done(), as long as the bar moves: the slowest answer in ms.
+DWORD SlowestAnswerUntil(const CDesktopProgram& program, int files, const std::function<bool()>& done) {
     DWORD slowest = 0;
-    const DWORD start = GetTickCount();
-    while (!done() && GetTickCount() - start < 120000) {
-        const DWORD asked = GetTickCount();
-        DWORD_PTR ignored = 0;
-        const bool answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
-        slowest = std::max(slowest, answered ? GetTickCount() - asked : 1000);
-        Sleep(10);
-    }
+    CProgressWait wait("files on the bar", files, BATCH_STALL_LIMIT, CProgressWait::Millis(10));
+    const bool ended = wait.Until(
+        [&] {
+            if (done()) return true;
+            const DWORD asked = GetTickCount();
+            DWORD_PTR ignored = 0;
+            const bool answered =
+                SendMessageTimeoutW(program.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
+            slowest = std::max(slowest, answered ? GetTickCount() - asked : 1000);
+            return false;
+        },
+        [&] { return program.BarPosition(); });
+    std::printf("%s\n", wait.Report().c_str());
+    // In the test report too, where a run's pace can be compared with earlier ones.
+    testing::Test::RecordProperty("pace", wait.Report());
+    EXPECT_TRUE(ended) << "stalled: " << wait.Report() << ", status \"" << program.Status() << "\"";
     return slowest;
 }
 
@@ -291,24 +287,25 @@ TEST(ProgramBatch, ThousandsOfFilesKeepTheWindowAnsweringAndTheBarCounts) {
 
     StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
     bool sawRunning = false, shot = false;
-    const DWORD slowest = SlowestAnswerUntil(main, [&] {
+    const DWORD slowest = SlowestAnswerUntil(program, count, [&] {
         if (program.Status() == "加密完成" && !program.BatchRunning()) return true;
-        if (ProgressPos(main) > 0 && !sawRunning) {
+        if (program.BarPosition() > 0 && !sawRunning) {
             sawRunning = true;
             // While it runs: the batch buttons and the log are off, 停止 is on.
             for (int id : {IDC_ENCRYPT_FOLDER, IDC_ENCRYPT_FILES, IDC_DECRYPT_FILES, IDC_DECRYPT_FOLDER, IDC_SAVE_LOG})
                 EXPECT_FALSE(Enabled(main, id)) << id;
             EXPECT_TRUE(Enabled(main, IDC_STOP_BATCH));
         }
-        if (ProgressPos(main) > count / 3 && !shot) shot = gui::SavePng(gui::Capture(main), "main-window-during-batch");
+        if (program.BarPosition() > count / 3 && !shot)
+            shot = gui::SavePng(gui::Capture(main), "main-window-during-batch");
         return false;
     });
     std::printf("slowest answer of the window during %d files: %lu ms\n", count, static_cast<unsigned long>(slowest));
     EXPECT_LT(slowest, 100u);
     EXPECT_TRUE(sawRunning);
     ASSERT_EQ(program.Status(), "加密完成");
-    EXPECT_EQ(ProgressMax(main), count);
-    EXPECT_EQ(ProgressPos(main), count);
+    EXPECT_EQ(program.BarRange(), count);
+    EXPECT_EQ(program.BarPosition(), count);
     const Lines successes = program.Successes();
     EXPECT_EQ(CountEnding(successes, SUFFIX_ENCRYPTED), count);
     EXPECT_EQ(successes.size(), static_cast<size_t>(count + 1)) << "and the folder line of sub";
@@ -326,7 +323,6 @@ TEST(ProgramBatch, ALongSealShowsItsBytesOnTheBar) {
     WriteBytes(dir.File("long.bin"), RandomBytes(static_cast<size_t>(length), 11));
     CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
     ASSERT_TRUE(program.Ready()) << program.Problem();
-    HWND main = program.Main();
 
     // One file: no question before the batch.
     program.Press(IDC_ENCRYPT_FOLDER);
@@ -334,17 +330,21 @@ TEST(ProgramBatch, ALongSealShowsItsBytesOnTheBar) {
     ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
     // Asked as fast as the window answers: the seal may take a fraction of a second.
     std::vector<int> midway;
-    const DWORD start = GetTickCount();
-    while (!(program.Status() == "加密完成" && !program.BatchRunning()) && GetTickCount() - start < 120000) {
-        const int pos = ProgressPos(main);
-        if (ProgressMax(main) == 1000 && pos > 0 && pos < 1000) midway.push_back(pos);
-    }
+    CProgressWait wait("thousandths on the bar", 1000, BATCH_STALL_LIMIT, CProgressWait::Millis(0));
+    EXPECT_TRUE(wait.Until(
+        [&] {
+            const int pos = program.BarPosition();
+            if (program.BarRange() == 1000 && pos > 0 && pos < 1000) midway.push_back(pos);
+            return program.Status() == "加密完成" && !program.BatchRunning();
+        },
+        [&] { return program.BarPosition(); }))
+        << "stalled: " << wait.Report() << ", status \"" << program.Status() << "\"";
     std::printf("bar positions seen in thousandths during the seal: %zu\n", midway.size());
     ASSERT_EQ(program.Status(), "加密完成");
     ASSERT_FALSE(midway.empty()) << "the bar never showed the file's bytes";
     EXPECT_TRUE(std::is_sorted(midway.begin(), midway.end()));
-    EXPECT_EQ(ProgressMax(main), 1);
-    EXPECT_EQ(ProgressPos(main), 1);
+    EXPECT_EQ(program.BarRange(), 1);
+    EXPECT_EQ(program.BarPosition(), 1);
     EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_ENCRYPTED), 1);
 }
 
@@ -359,10 +359,11 @@ TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
         ASSERT_TRUE(program.Ready()) << program.Problem();
         HWND main = program.Main();
         StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
-        ASSERT_TRUE(gui::WaitFor([&] { return ProgressPos(main) >= 50; }, 60000));
+        ASSERT_TRUE(WaitOnProgress("files on the bar", 50, [&] { return program.BarPosition() >= 50; },
+                                   [&] { return program.BarPosition(); }));
         gui::Click(main, IDC_STOP_BATCH);
-        ASSERT_TRUE(WaitForStatus(program, "已停止")) << program.Status();
-        const int done = ProgressPos(main);
+        ASSERT_TRUE(program.WaitForBatchEnd("已停止"));
+        const int done = program.BarPosition();
         EXPECT_LT(done, count) << "stopped before the end";
         const Lines successes = program.Successes();
         EXPECT_EQ(CountEnding(successes, SUFFIX_ENCRYPTED), files.Changed()) << "the lines say what happened";
@@ -372,7 +373,8 @@ TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
 
         // Again, and close the window meanwhile: it asks, and ends after the current file.
         StartFolderBatch(program, IDC_ENCRYPT_FOLDER, dir.Path());
-        ASSERT_TRUE(gui::WaitFor([&] { return ProgressPos(main) >= done + 50; }, 60000));
+        ASSERT_TRUE(WaitOnProgress("files on the bar", done + 50, [&] { return program.BarPosition() >= done + 50; },
+                                   [&] { return program.BarPosition(); }));
         gui::Click(main, IDCANCEL);
         HWND question = program.WaitForDialog();
         ASSERT_NE(question, nullptr);
@@ -390,7 +392,7 @@ TEST(ProgramBatch, StopAndCloseLeaveEveryFileWholeOrUntouched) {
     CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
     ASSERT_TRUE(program.Ready()) << program.Problem();
     StartFolderBatch(program, IDC_DECRYPT_FOLDER, dir.Path());
-    ASSERT_TRUE(gui::WaitFor([&] { return program.Status() == "解密完成" && !program.BatchRunning(); }, 120000));
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成", count));
     EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_DECRYPTED), sealed);
     EXPECT_EQ(program.Failures(), Lines());
     EXPECT_EQ(files.Changed(), 0) << "a file is back byte for byte";
@@ -445,7 +447,7 @@ TEST(ProgramBatch, ManyFilesAskFirstAndNoLeavesEverythingAsItWas) {
     program.Press(IDC_DECRYPT_FOLDER);
     ASSERT_TRUE(program.PickFolder(ten.Path()));
     ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
-    ASSERT_TRUE(WaitForStatus(program, "解密完成")) << "ten files run without a question";
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成")) << "ten files run without a question";
     EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_NOT_ENCRYPTED), 10);
 
     program.Press(IDC_DECRYPT_FOLDER);
@@ -455,7 +457,7 @@ TEST(ProgramBatch, ManyFilesAskFirstAndNoLeavesEverythingAsItWas) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(BoxTexts(box), Lines{"将解密 12 个文件（1.5 MB），是否继续？"});
     gui::Click(box, IDYES);
-    ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+    ASSERT_TRUE(program.WaitForBatchEnd("解密完成"));
     const Lines successes = program.Successes(), failures = program.Failures();
     EXPECT_EQ(CountEnding(successes, SUFFIX_NOT_ENCRYPTED), 12);
 
@@ -489,7 +491,7 @@ TEST(Program, CommandLineFormsRunTheirBatches) {
         CDesktopProgram program(exe, dir.Path(), "", "/encrypt a.txt sub");
         ASSERT_TRUE(program.Ready()) << program.Problem();
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
-        ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+        ASSERT_TRUE(program.WaitForBatchEnd("加密完成"));
         EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_ENCRYPTED), 2);
         EXPECT_NE(ReadBytes(tree.a), tree.alpha);
         EXPECT_NE(ReadBytes(tree.b), tree.beta);
@@ -499,7 +501,7 @@ TEST(Program, CommandLineFormsRunTheirBatches) {
         CDesktopProgram program(exe, dir.Path(), "", "/DECRYPT \"" + tree.a + "\" \"" + tree.sub + "\"");
         ASSERT_TRUE(program.Ready()) << program.Problem();
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, false));
-        ASSERT_TRUE(WaitForStatus(program, "解密完成"));
+        ASSERT_TRUE(program.WaitForBatchEnd("解密完成"));
         EXPECT_EQ(CountEnding(program.Successes(), SUFFIX_DECRYPTED), 2);
         EXPECT_EQ(ReadBytes(tree.a), tree.alpha);
         EXPECT_EQ(ReadBytes(tree.b), tree.beta);
@@ -512,7 +514,7 @@ TEST(Program, CommandLineFormsRunTheirBatches) {
         EXPECT_EQ(gui::FindTopWindow(program.Pid(), "请输入密码"), nullptr) << "the choice comes first";
         gui::Click(choice, IDC_CHOOSE_ENCRYPT);
         ASSERT_TRUE(program.EnterPassword(BATCH_PASSWORD, true));
-        ASSERT_TRUE(WaitForStatus(program, "加密完成"));
+        ASSERT_TRUE(program.WaitForBatchEnd("加密完成"));
         EXPECT_EQ(program.Successes(), Lines{tree.c + " -- 加密成功"});
         EXPECT_NE(ReadBytes(tree.c), tree.gamma);
         EXPECT_EQ(ReadBytes(tree.a), tree.alpha);

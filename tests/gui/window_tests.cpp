@@ -21,6 +21,7 @@
 #include "tests/gui/batch_checks.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/test_files.h"
 #include "ui/mode_choice_dlg.h"
 #include "ui/password_dlg.h"
@@ -439,10 +440,14 @@ TEST(MainWindowDrop, ChoiceThenPasswordThenTheBatchOverTheDroppedPaths) {
             gui::TypeText(GetDlgItem(password, IDC_PASSWORD), "Ost7pass");
             if (round.repeat) gui::TypeText(GetDlgItem(password, IDC_PASSWORD_CONFIRM), "Ost7pass");
             gui::Click(password, IDOK);
-            ASSERT_TRUE(gui::WaitFor([&] {
-                return gui::ItemText(main, IDC_STATUS) == round.closing &&
-                       !IsWindowEnabled(GetDlgItem(main, IDC_STOP_BATCH));
-            }, 30000)) << gui::ItemText(main, IDC_STATUS);
+            ASSERT_TRUE(WaitOnProgress(
+                "files on the bar", 2,
+                [&] {
+                    return gui::ItemText(main, IDC_STATUS) == round.closing &&
+                           !IsWindowEnabled(GetDlgItem(main, IDC_STOP_BATCH));
+                },
+                [&] { return gui::BarPosition(GetDlgItem(main, IDC_BATCH_PROGRESS)); }))
+                << gui::ItemText(main, IDC_STATUS);
             EXPECT_EQ(CountEnding(gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS)), round.suffix), 2) << round.closing;
             if (round.repeat)
                 sealedAfterEncryption = {ReadBytes(tree.a) != tree.alpha, ReadBytes(tree.b) != tree.beta,

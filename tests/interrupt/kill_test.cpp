@@ -108,10 +108,10 @@ protected:
                            [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); });
     }
 
-    // Waits for the first sign of work (of a head write when `head`), at most `micros`.
-    void AwaitWork(bool head, size_t namesAtStart, long micros) {
-        const auto until = Clock::now() + std::chrono::microseconds(micros);
-        while (Clock::now() < until && !(head ? HeadInProgress() : WorkInProgress(namesAtStart))) {
+    // Waits for the first sign of work (of a head write when `head`) while the run goes on:
+    // however slow a loaded machine makes it, the kill that follows lands in the work.
+    void AwaitWork(bool head, size_t namesAtStart, CChildProcess& process) {
+        while (process.Running() && !(head ? HeadInProgress() : WorkInProgress(namesAtStart))) {
         }
     }
 
@@ -183,7 +183,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
             ASSERT_TRUE(process.Started());
             const long micros = encrypted ? decryptMoment(random) : encryptMoment(random);
             if (aim)
-                AwaitWork(head, names, 4 * std::max(encryptMicros, decryptMicros));
+                AwaitWork(head, names, process);
             else
                 std::this_thread::sleep_for(std::chrono::microseconds(micros));
             if (process.Kill()) {
@@ -273,7 +273,7 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
             CChildProcess process(m_tool, {action, "--password-stdin", folder}, PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             if (aim)
-                AwaitWork(true, names, 2 * longest);
+                AwaitWork(true, names, process);
             else
                 std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             if (process.Kill()) {

@@ -8,8 +8,8 @@ NEWS_TEST_PORT (the port) and NEWS_TEST_CLOSED_PORT (a port nobody listens on). 
 request's path and User-Agent go, one line each, to DIR/requests.log; /tools/broken.txt
 promises a long body and breaks off after a few bytes. While DIR/behaviour holds "silent",
 "huge" or "drip", every other request gets no answer for 15 s (then the connection closes
-and DIR/silent-ended appears), a body of 1 GB, or eight bytes one a second (then
-DIR/drip-ended appears). When the command
+and DIR/silent-ended appears), a body of 1 GB (DIR/huge-sent holds the bytes sent so far,
+in steps of 16 MiB), or eight bytes one a second (then DIR/drip-ended appears). When the command
 creates DIR/stop-server, the server stops listening and DIR/server-stopped appears.
 Exits with the command's status.
 """
@@ -59,10 +59,19 @@ class NewsHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(size))
         self.end_headers()
         try:
-            for _ in range(size // len(piece)):
+            for count in range(1, size // len(piece) + 1):
                 self.wfile.write(piece)
+                if count % 256 == 0:
+                    self.mark_sent(count * len(piece))
         except OSError:
             pass  # the client gave up, as it should
+
+    def mark_sent(self, sent):
+        """Replaced whole, so a reader never sees it half written."""
+        path = os.path.join(self.server.root, "huge-sent")
+        with open(path + ".new", "w", encoding="ascii") as f:
+            f.write(str(sent))
+        os.replace(path + ".new", path)
 
     def send_drip_body(self):
         body = b"id= drip"
@@ -119,7 +128,8 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     root = os.path.abspath(args.root)
     os.makedirs(os.path.join(root, "tools"), exist_ok=True)
-    for name in ("stop-server", "server-stopped", "requests.log", "behaviour", "silent-ended", "drip-ended"):
+    for name in ("stop-server", "server-stopped", "requests.log", "behaviour", "silent-ended", "drip-ended",
+                 "huge-sent"):
         if os.path.exists(os.path.join(root, name)):
             os.remove(os.path.join(root, name))
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "tests/gui/gui_driver.h"
 #include "platform/text_codec.h"
 #include "tests/news/loopback.h"
+#include "tests/support/progress_wait.h"
 
 namespace {
 
@@ -85,18 +87,48 @@ bool ServerMarks(const char* name) {
     return GetFileAttributesA((loopback::Root() + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// How long one question to the window took, in ms (2000 when it gave no answer).
+DWORD AnswerTime(HWND main) {
+    const DWORD asked = GetTickCount();
+    DWORD_PTR ignored = 0;
+    const bool answered = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored) != 0;
+    return answered ? GetTickCount() - asked : 2000;
+}
+
+void PrintSlowest(DWORD slowest) {
+    std::printf("slowest answer of the window: %lu ms\n", static_cast<unsigned long>(slowest));
+}
+
 // Asks the window every 20 ms until done() or the time is up: the slowest answer in ms.
 DWORD SlowestAnswer(HWND main, DWORD forMs, const std::function<bool()>& done = [] { return false; }) {
     DWORD slowest = 0;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < forMs && !done()) {
-        const DWORD asked = GetTickCount();
-        DWORD_PTR ignored = 0;
-        const bool answered = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored) != 0;
-        slowest = std::max(slowest, answered ? GetTickCount() - asked : 2000);
+        slowest = std::max(slowest, AnswerTime(main));
         Sleep(20);
     }
-    std::printf("slowest answer of the window: %lu ms\n", static_cast<unsigned long>(slowest));
+    PrintSlowest(slowest);
+    return slowest;
+}
+
+// The bytes of the huge body the server has sent so far.
+long long HugeBytesSent() { return std::atoll(loopback::ReadAll(loopback::Root() + "\\huge-sent").c_str()); }
+
+// The same while the fetch goes on, for as long as the server keeps sending.
+DWORD SlowestAnswerWhileHugeFetch(const CNewsProbeDlg& dialog, HWND main) {
+    DWORD slowest = 0;
+    CProgressWait wait("bytes sent", 1LL << 30, std::chrono::seconds(60));
+    EXPECT_TRUE(wait.Until(
+        [&] {
+            if (!dialog.Fetching()) return true;
+            slowest = std::max(slowest, AnswerTime(main));
+            return false;
+        },
+        HugeBytesSent))
+        << "stalled: " << wait.Report();
+    std::printf("%s\n", wait.Report().c_str());
+    testing::Test::RecordProperty("pace", wait.Report());
+    PrintSlowest(slowest);
     return slowest;
 }
 
@@ -133,11 +165,11 @@ TEST_F(NewsCheckTest, HostileServersNeverHoldTheWindow) {
     DWORD endedIn = 0;
     RunDriven(dialog, [&](HWND main) {
         // A gigabyte: refused after 64 KiB as a failed read, so nothing is shown. Under Wine the
-        // fetch's thread takes about 45 s here to be done with the request (longer on a loaded
-        // machine); the window never waits for it.
+        // fetch's thread goes on reading some hundred megabytes before it is done with the
+        // request (longer on a loaded machine); the window never waits for it.
         loopback::Serve(behaviour, "huge");
         StartCheck(main);
-        EXPECT_LT(SlowestAnswer(main, 180000, [&] { return !dialog.Fetching(); }), 100u) << "huge";
+        EXPECT_LT(SlowestAnswerWhileHugeFetch(dialog, main), 100u) << "huge";
         EXPECT_FALSE(dialog.Fetching());
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);

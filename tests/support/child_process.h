@@ -15,6 +15,8 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // False once the child has ended (it is then reaped: Wait() gives its status at once).
+    bool Running();
     // SIGKILL; true when the child was still running and died of it.
     bool Kill();
     // Exit status, or -1 when it did not exit normally.

@@ -53,6 +53,14 @@ bool CChildProcess::Kill() {
     return WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL;
 }
 
+bool CChildProcess::Running() {
+    if (!Started() || m_reaped) return false;
+    const pid_t ended = ::waitpid(m_pid, &m_status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) return true;
+    m_reaped = true;
+    return false;
+}
+
 int CChildProcess::Wait() {
     if (!Started()) return -1;
     if (!m_reaped) {
