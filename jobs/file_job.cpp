@@ -119,10 +119,14 @@ void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPas
     if (RefusedKind(path, target)) return;
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) {
-        AddFailureLine(path + SUFFIX_NOT_LOCKED);
+        AddFailureLine(path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR + m_lock.WhyNotHeld());
         return;
     }
     if (!MayRewrite(path, target)) return;
+    if (!m_lock.StillHeld()) {
+        AddFailureLine(path + SUFFIX_LOCK_LOST);
+        return;
+    }
     (this->*job)(path, target, PasswordOrDefault(givenPassword));
 }
 

@@ -119,7 +119,8 @@ TEST_F(LargeFileTest, PrivateFolderThatCannotBeMadeFailsTheJobAndChangesNothing)
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
 
-    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_LOCKED});
+    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR +
+                                                        privateFolder.File("a file") + LOCK_FOLDER_NOT_A_FOLDER});
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     ExpectNoTemporaryFiles(path);
 }
