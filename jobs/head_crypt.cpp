@@ -152,8 +152,7 @@ bool CCryptJobs::TellLockLost() {
 
 bool CCryptJobs::CompletePendingJournal() {
     CLockHold lock(m_lock, PrivateFolder());
-    // A journal may be another copy's, live, once the lock file is not the one held.
-    if (!lock.IsHeld() || !m_lock.StillHeld()) return false;
+    if (!lock.IsHeld()) return false;
     m_keptJournalFiles.clear();
     platform::DirectorySearch search;
     const bool listed = search.Start(PrivateFolder());
@@ -161,6 +160,9 @@ bool CCryptJobs::CompletePendingJournal() {
     if (!listed) return !m_bJournalsUnknown;
     bool clean = true;
     while (search.Next()) {
+        // Once the lock file is not the one held, a journal or a head copy may be another
+        // copy's, in use.
+        if (!m_lock.StillHeld()) return false;
         const std::string& name = search.Name();
         if (platform::IsOwnName(name, JOURNAL_KIND)) {
             CHeadJournal journal(search.Path());

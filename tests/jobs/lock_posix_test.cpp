@@ -30,8 +30,8 @@ protected:
     }
 };
 
-// The first case is caught before the job's steps (no head journal there); the second
-// between the journal and the head write, which would otherwise go on.
+// Caught before the job's steps; before a head journal is written (none is); between the
+// journal and the head write, which would otherwise go on.
 TEST_F(LockFileTest, ALockFileRemovedOrReplacedDuringAJobStopsItsFile) {
     const struct Case {
         const char* name;
@@ -40,11 +40,14 @@ TEST_F(LockFileTest, ALockFileRemovedOrReplacedDuringAJobStopsItsFile) {
         void (*action)(void*);
         const char* line;
         bool toldLost;  // a message says the lock file went, once the lock is let go
+        bool written;   // anything written at all, a journal included
     } cases[] = {
         {"small file, lock file removed while the journals are looked for", 5000, Op::List, RemoveLock,
-         SUFFIX_LOCK_LOST, false},
+         SUFFIX_LOCK_LOST, false, false},
+        {"large file, lock file removed as its head is read", static_cast<size_t>(LARGE_FILE_SIZE) + 3, Op::Read,
+         RemoveLock, SUFFIX_ENCRYPT_FAILED, true, false},
         {"large file, lock file replaced while its journal is written", static_cast<size_t>(LARGE_FILE_SIZE) + 3,
-         Op::Write, ReplaceLock, SUFFIX_ENCRYPT_FAILED, true},
+         Op::Write, ReplaceLock, SUFFIX_ENCRYPT_FAILED, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,8 +56,10 @@ TEST_F(LockFileTest, ALockFileRemovedOrReplacedDuringAJobStopsItsFile) {
         WriteBytes(path, plain);
         jobs.BeginBatch();
         const size_t messagesBefore = view.Messages().size();
+        platform::faults::Disarm();
         platform::faults::Hook(c.op, 1, c.action, this);
         jobs.RunPaths({path}, WALK_ENCRYPT, TEST_PASSWORD);
+        EXPECT_EQ(platform::faults::Calls(Op::Write) > 0, c.written);
         platform::faults::Disarm();
 
         EXPECT_EQ(view.Failure(), std::vector<std::string>{path + c.line});
@@ -72,6 +77,18 @@ TEST_F(LockFileTest, ALockFileRemovedOrReplacedDuringAJobStopsItsFile) {
         jobs.RunPaths({path}, WALK_DECRYPT, TEST_PASSWORD);
         EXPECT_TRUE(ReadBytes(path) == plain);
     }
+}
+
+// What killed jobs left is another copy's, maybe in use, once the lock file is not the one held.
+TEST_F(LockFileTest, NothingIsClearedAwayOnceTheLockFileIsGone) {
+    const std::string headCopy = platform::JoinPath(privateFolder.Path(), platform::NewOwnName(HEAD_COPY_KIND));
+    WriteText(headCopy, "a head");
+    platform::faults::Hook(Op::List, 1, RemoveLock, this);
+    EXPECT_FALSE(jobs.CompletePendingJournal());
+    platform::faults::Disarm();
+    EXPECT_EQ(ReadText(headCopy), "a head");
+    EXPECT_TRUE(jobs.CompletePendingJournal());
+    EXPECT_FALSE(platform::FileExists(headCopy));
 }
 
 // Another copy replaces the lock file, then lets go of the one it held, while this one waits
