@@ -10,6 +10,11 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 class CPrintingView : public IJobView {
@@ -37,6 +42,10 @@ private:
 
 int main(int argc, char** argv) {
     if (argc != 4) return 3;
+#ifdef _WIN32
+    // Lines end in '\n' alone on every system.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CPrintingView view;
     CJobLock lock(view);
     if (!lock.Hold(argv[1])) return 2;
