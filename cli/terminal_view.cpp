@@ -23,6 +23,12 @@ std::string CTerminalView::ListLine(ListId list, int index) const {
 // The running count is the window's; a terminal shows only the text the batch ends with.
 void CTerminalView::SetStatusText(const std::string& text) { m_status = text; }
 
+void CTerminalView::ShowWaiting(const std::string& text) {
+    if (m_bToldWaiting) return;
+    m_bToldWaiting = true;
+    PrintError(text);
+}
+
 int CTerminalView::MeasureLineWidth(const std::string&) { return 0; }
 
 int CTerminalView::ListExtent(ListId) const { return 0; }

@@ -14,6 +14,8 @@ public:
     int ListCount(ListId list) const override;
     std::string ListLine(ListId list, int index) const override;
     void SetStatusText(const std::string& text) override;
+    // On standard error, the first time only: a batch may wait before each of its files.
+    void ShowWaiting(const std::string& text) override;
     int MeasureLineWidth(const std::string& line) override;
     int ListExtent(ListId list) const override;
     void SetListExtent(ListId list, int pixels) override;
@@ -27,4 +29,5 @@ private:
     std::vector<std::string> m_success;
     std::vector<std::string> m_failure;
     std::string m_status;
+    bool m_bToldWaiting = false;
 };

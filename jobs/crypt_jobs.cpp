@@ -8,7 +8,8 @@
 #include "platform/system.h"
 
 CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
-    : m_strDefaultPassword(std::move(defaultPassword)), m_view(view) {}
+    : m_strDefaultPassword(std::move(defaultPassword)), m_lock(view), m_lockAwareView(view, m_lock),
+      m_view(m_lockAwareView) {}
 
 CCryptJobs::~CCryptJobs() = default;
 

@@ -12,6 +12,7 @@
 #include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_view.h"
+#include "jobs/lock_aware_view.h"
 #include "platform/fs.h"
 
 class CFileProbe;
@@ -108,6 +109,11 @@ public:
     int m_signatureDigits[SIGNATURE_LENGTH] = {};
     std::string m_strSignatureText;
 
+private:
+    // Made before the view the jobs use, which holds messages back while the lock is held.
+    CJobLock m_lock;
+    CLockAwareView m_lockAwareView;
+
 protected:
     IJobView& m_view;
     bool m_bBatchStopped = false;
@@ -158,6 +164,8 @@ private:
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
                    const platform::FileIdentity& read, const platform::FileTimes& times);
+    // The lock file held is no longer at its path; told once the lock is let go. False.
+    bool TellLockLost();
     // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.
     void TellKeptJournal(CHeadJournal::Outcome outcome, const std::string& keptAt, const std::string& filePath);
     void RemoveOwnLeftover(const std::string& path);
@@ -177,7 +185,6 @@ private:
     int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
 
     std::string m_strPrivateFolder;
-    CJobLock m_lock;
     std::set<std::string> m_toldJournals;
     // Files whose journal is kept: their head may be torn, so no job rewrites them.
     std::set<std::string> m_keptJournalFiles;

@@ -99,10 +99,14 @@ void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target
     if (RefusedKind(path, entry)) return;
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) {
-        AddFailureLine(path + SUFFIX_NOT_LOCKED);
+        AddFailureLine(path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR + m_lock.WhyNotHeld());
         return;
     }
     if (!MayRewrite(path, target)) return;
+    if (!m_lock.StillHeld()) {
+        AddFailureLine(path + SUFFIX_LOCK_LOST);
+        return;
+    }
     // As given: the strong container has no default password, the older one puts it in place.
     (this->*job)(path, target, givenPassword);
 }

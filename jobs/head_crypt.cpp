@@ -117,6 +117,7 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!file.Open(path, platform::OpenMode::Update)) return false;
     // Written to or replaced since its head was read: it keeps what it holds now.
     if (!file.Identity().Unchanged(read) || !platform::IdentityOf(path).SameFile(read)) return false;
+    if (!m_lock.StillHeld()) return TellLockLost();
     const std::string resolved = platform::ResolvedPath(path);
     CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
     if (!journal.Write(CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times), original, head,
@@ -129,6 +130,11 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
         journal.Remove();
         return false;
     }
+    // Another copy let in meanwhile may be applying the journal: the head stays as it was.
+    if (!m_lock.StillHeld()) {
+        journal.Remove();
+        return TellLockLost();
+    }
     bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
     written = file.Close() && written;
     if (written && journal.Remove()) return true;
@@ -136,6 +142,11 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     std::string keptAt;
     const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
     if (outcome != CHeadJournal::JOURNAL_DONE) TellKeptJournal(outcome, keptAt, journalFile);
+    return false;
+}
+
+bool CCryptJobs::TellLockLost() {
+    m_view.ShowMessage(MSG_LOCK_LOST + platform::JoinPath(PrivateFolder(), LOCK_NAME));
     return false;
 }
 
@@ -150,6 +161,9 @@ bool CCryptJobs::CompletePendingJournal() {
     if (!listed) return !m_bJournalsUnknown;
     bool clean = true;
     while (search.Next()) {
+        // Once the lock file is not the one held, a journal or a head copy may be another
+        // copy's, in use.
+        if (!m_lock.StillHeld()) return false;
         const std::string& name = search.Name();
         if (platform::IsOwnName(name, JOURNAL_KIND)) {
             CHeadJournal journal(search.Path());

@@ -43,12 +43,27 @@ const char SUFFIX_JOURNAL_DAMAGED[] = " -- 上次中断留下的文件头记录�
 const char SUFFIX_WAITS_FOR_JOURNAL[] = " -- 文件头记录未恢复，未处理";
 // The lock that keeps two copies of the program apart could not be taken.
 const char SUFFIX_NOT_LOCKED[] = " -- 无法取得工作目录的锁，未处理";
+// What follows it: the folder or lock file in the way, then why.
+const char LOCK_REASON_SEPARATOR[] = "：";
+const char LOCK_FOLDER_NOT_ABSOLUTE[] = " 不是绝对路径";
+const char LOCK_FOLDER_CANNOT_MAKE[] = " 无法创建或设为仅本用户可用：";
+const char LOCK_FOLDER_NOT_A_FOLDER[] = " 不是目录（可能是链接）";
+const char LOCK_FOLDER_OTHER_OWNER[] = " 属于其他用户";
+const char LOCK_FOLDER_OTHERS_MAY_WRITE[] = " 可被其他用户写入，工作目录可能被移走";
+const char LOCK_FOLDER_UNREADABLE[] = " 无法读取：";
+const char LOCK_FILE_FAILED[] = " 无法锁定：";
+const char LOCK_FILE_KEEPS_BEING_REPLACED[] = " 一再被删除或替换";
+// The lock file was removed or replaced while this copy held it: another copy may be at work.
+const char SUFFIX_LOCK_LOST[] = " -- 工作目录的锁文件在处理中被删除或替换，未处理";
+const char MSG_LOCK_LOST[] = "工作目录的锁文件在处理中被删除或替换，文件未处理。请不要删除或移动 ";
 // The result text of a seal or unseal that succeeded, trailing blanks included.
 const char SEAL_TEXT_ENCRYPTED[] = "加密成功!        ";
 const char SEAL_TEXT_DECRYPTED[] = "解密成功!        ";
 
 const char FOLDER_LINE_PREFIX[] = "-----目录： ";
 const char STATUS_COUNT_PREFIX[] = "正在加密：";
+// Another copy of the program holds the lock of the private folder.
+const char STATUS_WAITING_FOR_OTHER_COPY[] = "正在等待另一个大文件加密程序……";
 const char CLOSING_TEXT_ENCRYPT[] = "加密完成";
 const char CLOSING_TEXT_DECRYPT[] = "解密完成";
 // The closing text of a batch the user stopped between two files.

@@ -16,6 +16,8 @@ public:
     virtual int ListCount(ListId list) const = 0;
     virtual std::string ListLine(ListId list, int index) const = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+    // The jobs wait for another copy of the program; the window shows it as its status.
+    virtual void ShowWaiting(const std::string& text) { SetStatusText(text); }
     // Width in pixels of a line in the window's default font (0 where nothing is drawn).
     virtual int MeasureLineWidth(const std::string& line) = 0;
     virtual int ListExtent(ListId list) const = 0;

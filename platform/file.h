@@ -18,6 +18,9 @@ enum class OpenMode {
     Lock      // the file of a lock, made if need be; owner-only, never through a link
 };
 
+// A lock asked for without waiting: had, held by another (process or handle), or an error.
+enum class LockAttempt { Taken, Busy, Failed };
+
 // What of a file's owner, group and access rules another file could not be given.
 enum class MetadataLoss { None, Owner, Group, AccessList, Attributes };
 
@@ -71,6 +74,7 @@ public:
     // Waits until this process holds the file's lock; the system lets it go when the
     // file is closed or the process dies.
     bool LockExclusive();
+    LockAttempt TryLockExclusive();
     void Unlock();
     // For the holder of the lock: adds one to the count of holds the file keeps in its first
     // eight bytes (zero in a new file); `before` gets the count found. The position moves.
@@ -85,6 +89,8 @@ private:
     int64_t WriteSome(const void* buffer, size_t n);
     bool SeekTo(int64_t offset);
     bool TruncateTo(int64_t length);
+    // The one call that takes the lock, exclusive, waiting or not.
+    LockAttempt TakeLock(bool wait);
 
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));

@@ -150,10 +150,15 @@ void File::Unlock() {
     if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
 }
 
-bool File::LockExclusive() {
-    if (detail::Refused(faults::Op::Lock)) return false;
-    return m_fd >= 0 && detail::Retrying([&] { return ::flock(m_fd, LOCK_EX); }) == 0;
+LockAttempt File::TakeLock(bool wait) {
+    if (detail::Refused(faults::Op::Lock) || m_fd < 0) return LockAttempt::Failed;
+    if (detail::Retrying([&] { return ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) == 0) return LockAttempt::Taken;
+    return errno == EWOULDBLOCK ? LockAttempt::Busy : LockAttempt::Failed;
 }
+
+bool File::LockExclusive() { return TakeLock(true) == LockAttempt::Taken; }
+
+LockAttempt File::TryLockExclusive() { return TakeLock(false); }
 
 bool File::IsOpen() const { return m_fd >= 0; }
 

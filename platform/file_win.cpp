@@ -221,12 +221,17 @@ bool File::TakeMetadataOf(File& original) {
     return SetKernelObjectSecurity(m_handle, what, descriptor.data()) != 0;
 }
 
-bool File::LockExclusive() {
-    if (detail::Refused(faults::Op::Lock)) return false;
-    if (!Usable(m_handle)) return false;
+LockAttempt File::TakeLock(bool wait) {
+    if (detail::Refused(faults::Op::Lock) || !Usable(m_handle)) return LockAttempt::Failed;
     OVERLAPPED at{};
-    return LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (LockFileEx(m_handle, flags, 0, 1, 0, &at)) return LockAttempt::Taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::Busy : LockAttempt::Failed;
 }
+
+bool File::LockExclusive() { return TakeLock(true) == LockAttempt::Taken; }
+
+LockAttempt File::TryLockExclusive() { return TakeLock(false); }
 
 // Let go at once: a lock the system drops with its handle may linger a while.
 void File::Unlock() {

@@ -96,6 +96,9 @@ struct FileIdentity {
     }
 };
 FileIdentity IdentityOf(const std::string& path);
+// The same of what the path names itself, a final link not followed: the check that an
+// open file is still the one at its path.
+FileIdentity EntryIdentityOf(const std::string& path);
 
 // Names the program gives its own files: a fixed mark, 16 random hexadecimal digits and
 // a kind (".ostrilan-0123456789abcdef.tmp"). No user names a file so, and a leftover of a
@@ -104,9 +107,28 @@ std::string NewOwnName(const std::string& kind);
 bool IsOwnName(const std::string& name, const std::string& kind);
 
 // The folder of this user's temporary files and journals: made if need be, owner-only
-// and owned by this user, or refused (false). Windows: the local application data
-// folder's "Ostrilan"; elsewhere $XDG_STATE_HOME/ostrilan or ~/.local/state/ostrilan.
+// and owned by this user, or refused. Windows: the local application data folder's
+// "Ostrilan"; elsewhere $XDG_STATE_HOME/ostrilan or ~/.local/state/ostrilan.
 std::string DefaultPrivateFolder();
-bool SecurePrivateFolder(const std::string& folder);
+// Why a private folder was refused. Elsewhere than on Windows every folder above it must be
+// this user's or the system's (root's), and writable by no one else unless sticky: whoever
+// may rename a folder on the way may move the private folder away, lock and all.
+enum class FolderRefusal {
+    None,
+    NotAbsolute,
+    CannotMake,      // error: why the system refused
+    NotAFolder,      // a file, or a link, in its place
+    OtherOwner,      // another user's folder (above it: neither this user's nor root's)
+    OthersMayWrite,  // above it, writable by its group or by all, and not sticky
+    Unreadable       // error: why it could not be looked at
+};
+struct PrivateFolderCheck {
+    FolderRefusal refusal = FolderRefusal::None;
+    std::string folder;   // the folder refused: the private folder or one above it
+    unsigned error = 0;   // the system's code, for CannotMake and Unreadable
+
+    explicit operator bool() const { return refusal == FolderRefusal::None; }
+};
+PrivateFolderCheck SecurePrivateFolder(const std::string& folder);
 
 }  // namespace platform

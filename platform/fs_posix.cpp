@@ -247,10 +247,10 @@ std::string ResolvedPath(const std::string& path) {
     return result;
 }
 
-FileIdentity IdentityOf(const std::string& path) {
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& info) {
     FileIdentity identity;
-    struct stat info;
-    if (!Stat(path, info)) return identity;
     identity.valid = true;
     identity.volume = static_cast<uint64_t>(info.st_dev);
     identity.fileId = static_cast<uint64_t>(info.st_ino);
@@ -259,6 +259,18 @@ FileIdentity IdentityOf(const std::string& path) {
                                                info.st_mtim.tv_nsec);
     identity.links = static_cast<uint64_t>(info.st_nlink);
     return identity;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat info;
+    return Stat(path, info) ? IdentityFrom(info) : FileIdentity();
+}
+
+FileIdentity EntryIdentityOf(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? IdentityFrom(info) : FileIdentity();
 }
 
 namespace {
@@ -270,13 +282,68 @@ std::string HomeFolder() {
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : std::string();
 }
 
-// Makes every missing folder of an absolute path, the new ones owner-only.
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
+PrivateFolderCheck Refused(FolderRefusal refusal, const std::string& folder, unsigned error = 0) {
+    PrivateFolderCheck check;
+    check.refusal = refusal;
+    check.folder = folder;
+    check.error = error;
+    return check;
+}
+
+// A folder above the private one: whoever may rename entries in it may move the private
+// folder away. Root's folders are the system's; a sticky folder lets each user rename only
+// their own entries.
+PrivateFolderCheck CheckFolderAbove(const std::string& folder, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) return Refused(FolderRefusal::NotAFolder, folder);
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return Refused(FolderRefusal::OtherOwner, folder);
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return Refused(FolderRefusal::OthersMayWrite, folder);
+    return PrivateFolderCheck();
+}
+
+// Each prefix of an absolute path, "/" first, the path itself last.
+std::vector<std::string> Prefixes(const std::string& path) {
+    std::vector<std::string> prefixes{"/"};
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (slash > prefixes.back().size()) prefixes.push_back(path.substr(0, slash));
+    if (path.size() > 1 && path != prefixes.back()) prefixes.push_back(path);
+    return prefixes;
+}
+
+// The folders of a path with no links in it (a resolved one).
+PrivateFolderCheck CheckResolvedFolders(const std::string& path) {
+    for (const std::string& part : Prefixes(path)) {
+        struct stat info;
+        if (::lstat(part.c_str(), &info) != 0) return Refused(FolderRefusal::Unreadable, part, errno);
+        const PrivateFolderCheck check = CheckFolderAbove(part, info);
+        if (!check) return check;
     }
+    return PrivateFolderCheck();
+}
+
+// Every folder of an absolute path, made owner-only where missing, each checked before
+// anything is made in it: nothing is ever made in a folder of another user. A link on the
+// way is checked as named (its folder) and as followed (every folder of its target).
+PrivateFolderCheck SecureFoldersAbove(const std::string& path) {
+    for (const std::string& part : Prefixes(path)) {
+        struct stat info;
+        if (::lstat(part.c_str(), &info) != 0) {
+            if (errno != ENOENT) return Refused(FolderRefusal::Unreadable, part, errno);
+            if (::mkdir(part.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+                return Refused(FolderRefusal::CannotMake, part, errno);
+            if (::lstat(part.c_str(), &info) != 0) return Refused(FolderRefusal::Unreadable, part, errno);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            const std::string target = ResolvedPath(part);
+            if (target.empty()) return Refused(FolderRefusal::Unreadable, part, errno);
+            const PrivateFolderCheck check = CheckResolvedFolders(target);
+            if (!check) return check;
+            continue;
+        }
+        const PrivateFolderCheck check = CheckFolderAbove(part, info);
+        if (!check) return check;
+    }
+    return PrivateFolderCheck();
 }
 
 }  // namespace
@@ -290,17 +357,21 @@ std::string DefaultPrivateFolder() {
     return JoinPath(JoinPath(JoinPath(home, ".local"), "state"), "ostrilan");
 }
 
-bool SecurePrivateFolder(const std::string& folder) {
-    if (folder.empty() || folder[0] != '/' || !MakeFolders(folder)) return false;
+PrivateFolderCheck SecurePrivateFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/') return Refused(FolderRefusal::NotAbsolute, folder);
+    std::string own = folder;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    const PrivateFolderCheck above = SecureFoldersAbove(FolderOf(own));
+    if (!above) return above;
+    if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return Refused(FolderRefusal::CannotMake, own, errno);
     struct stat info;
     // A link in its place, or a folder of another user, could let someone else read or plant files.
-    if (::lstat(folder.c_str(), &info) != 0) return false;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        errno = EACCES;
-        return false;
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
-    return ::chmod(folder.c_str(), S_IRWXU) == 0;
+    if (::lstat(own.c_str(), &info) != 0) return Refused(FolderRefusal::Unreadable, own, errno);
+    if (!S_ISDIR(info.st_mode)) return Refused(FolderRefusal::NotAFolder, own);
+    if (info.st_uid != ::geteuid()) return Refused(FolderRefusal::OtherOwner, own);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(own.c_str(), S_IRWXU) != 0)
+        return Refused(FolderRefusal::CannotMake, own, errno);
+    return PrivateFolderCheck();
 }
 
 }  // namespace platform

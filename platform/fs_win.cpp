@@ -253,6 +253,12 @@ FileIdentity IdentityOf(const std::string& path) {
     return IdentityFrom(info);
 }
 
+FileIdentity EntryIdentityOf(const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Read(info)) return FileIdentity();
+    return IdentityFrom(info);
+}
+
 std::string DefaultPrivateFolder() {
     wchar_t folder[MAX_PATH] = {};
     if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
@@ -260,18 +266,31 @@ std::string DefaultPrivateFolder() {
     return JoinPath(FromWide(folder), "Ostrilan");
 }
 
+namespace {
+
+PrivateFolderCheck Refused(FolderRefusal refusal, const std::string& folder, unsigned error = 0) {
+    PrivateFolderCheck check;
+    check.refusal = refusal;
+    check.folder = folder;
+    check.error = error;
+    return check;
+}
+
+}  // namespace
+
 // The local application data folder is the user's own; a folder made in it inherits that.
-bool SecurePrivateFolder(const std::string& folder) {
-    if (folder.empty()) return false;
+PrivateFolderCheck SecurePrivateFolder(const std::string& folder) {
+    if (folder.empty()) return Refused(FolderRefusal::NotAbsolute, folder);
     const std::wstring wide = FileSystemPath(folder);
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return Refused(FolderRefusal::CannotMake, folder, GetLastError());
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == NO_ATTRIBUTES) return false;
+    if (attributes == NO_ATTRIBUTES) return Refused(FolderRefusal::Unreadable, folder, GetLastError());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+        return Refused(FolderRefusal::NotAFolder, folder);
     }
-    return true;
+    return PrivateFolderCheck();
 }
 
 }  // namespace platform

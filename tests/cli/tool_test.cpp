@@ -68,7 +68,8 @@ TEST_F(ToolTest, MixedFolderRoundTrip) {
     std::vector<std::string> out = encrypted;
     out.push_back("加密完成");
     EXPECT_EQ(Lines(encrypt.out), out);
-    EXPECT_EQ(Lines(encrypt.err), (std::vector<std::string>{refused[0], "ostrilan: 无法加密，请联系开发商!", refused[1]}));
+    // The message comes once the job has let go of the lock: after its file's line.
+    EXPECT_EQ(Lines(encrypt.err), (std::vector<std::string>{refused[0], refused[1], "ostrilan: 无法加密，请联系开发商!"}));
     EXPECT_EQ(ReadText(log + "_Suc"), CrLfLines(encrypted));
     EXPECT_EQ(ReadText(log + "_Fail"), CrLfLines(refused));
     EXPECT_EQ(platform::FileLength(text), LARGE_FILE_SIZE);

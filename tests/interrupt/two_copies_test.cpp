@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@ namespace {
 
 const char PASSWORD_LINE[] = "two-copies\n";
 const int ROUNDS = 3;
+const std::string WAITING_LINE = std::string("ostrilan: ") + STATUS_WAITING_FOR_OTHER_COPY;
 
 std::vector<std::string> LinesOf(const std::string& path) {
     std::vector<std::string> lines;
@@ -120,7 +122,12 @@ TEST_F(TwoCopiesTest, OnTwoTreesBothFinishEveryFile) {
             EXPECT_EQ(1, Count(opened, path + SUFFIX_DECRYPTED)) << path;
             EXPECT_TRUE(ReadBytes(path) == plain) << path;
         }
-        for (const auto& lines : sealed) EXPECT_EQ(files.size() / 2 + 1, lines.size());
+        // Its lines, and at most once that it waits for the other copy.
+        for (const auto& lines : sealed) {
+            const size_t waited = std::count(lines.begin(), lines.end(), WAITING_LINE);
+            EXPECT_LE(waited, 1u);
+            EXPECT_EQ(files.size() / 2 + 1 + waited, lines.size());
+        }
     }
 }
 

@@ -119,7 +119,12 @@ TEST_F(LargeFileTest, PrivateFolderThatCannotBeMadeFailsTheJobAndChangesNothing)
 
     jobs.EncryptOneFile(path, TEST_PASSWORD);
 
-    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_LOCKED});
+    // The line names the folder in the way (the file, or the folder that cannot be made in
+    // it, as each system finds it), then why.
+    const std::string named = path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR + privateFolder.File("a file");
+    ASSERT_EQ(view.Failure().size(), 1u);
+    EXPECT_EQ(view.Failure()[0].substr(0, named.size()), named);
+    EXPECT_GT(view.Failure()[0].size(), named.size());
     EXPECT_TRUE(SameBytes(ReadBytes(path), LargeText()));
     ExpectNoTemporaryFiles(path);
 }

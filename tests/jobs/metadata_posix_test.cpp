@@ -98,9 +98,10 @@ void SetAttribute(const std::string& path, const char* name, const std::string& 
 // A folder in the build tree, removed with what it holds.
 class BuildTreeFolder {
 public:
-    BuildTreeFolder() {
+    // kind: tells apart two folders of one test.
+    explicit BuildTreeFolder(const std::string& kind = std::string()) {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_path = (fs::path(OSTRILAN_TEST_TREE) / (test + "-" + std::to_string(::getpid()))).string();
+        m_path = (fs::path(OSTRILAN_TEST_TREE) / (test + kind + "-" + std::to_string(::getpid()))).string();
         fs::remove_all(m_path);
         fs::create_directories(m_path);
     }
@@ -230,7 +231,10 @@ TEST_F(MetadataTest, TheTemporaryFileCarriesTheFilesListBeforeItsFirstByte) {
 TEST_F(MetadataTest, WhatCannotBeKeptRefusesTheFileWithItsReason) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away and to run a job as nobody";
     ASSERT_EQ(0, ::chmod(folder.Path().c_str(), 0777));
-    const std::string program = folder.File("nobody's private folder");
+    // Not in the folder all may write: a private folder there would be refused.
+    BuildTreeFolder state("-state");
+    ASSERT_EQ(0, ::chmod(state.Path().c_str(), 0755));
+    const std::string program = state.File("nobody's private folder");
     fs::create_directory(program);
     ASSERT_EQ(0, ::chown(program.c_str(), NOBODY, NOGROUP));
     const struct Case {

@@ -8,12 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
 
 #include "jobs/head_journal.h"
 #include "platform/faults.h"
+#include "platform/system.h"
 #include "tests/jobs/job_fixture.h"
 #include "tests/support/journal_target.h"
 
@@ -287,7 +289,9 @@ TEST_F(PosixSafetyTest, WhatOthersPlantedInThePrivateFolderIsNeverUsed) {
     ASSERT_EQ(0, ::symlink(victim.c_str(), privateFolder.File(LOCK_NAME).c_str()));
     CRecordedJobs other(privateFolder.Path());
     other.jobs.EncryptOneFile(mine, TEST_PASSWORD);
-    EXPECT_EQ(other.view.Failure(), std::vector<std::string>{mine + SUFFIX_NOT_LOCKED});
+    EXPECT_EQ(other.view.Failure(), std::vector<std::string>{mine + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR +
+                                                              privateFolder.File(LOCK_NAME) + LOCK_FILE_FAILED +
+                                                              platform::ErrorText(ELOOP)});
     EXPECT_TRUE(ReadBytes(victim) == victimBytes);
     EXPECT_TRUE(ReadBytes(mine) == mineBytes);
 }

@@ -142,7 +142,12 @@ TEST_F(SafetyTest, NoLockNoJob) {
     platform::faults::Arm(Op::Lock, 1);
     jobs.EncryptOneFile(path, TEST_PASSWORD);
     platform::faults::Disarm();
-    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + SUFFIX_NOT_LOCKED});
+    // The line names the lock file, then what the system said.
+    const std::string named = path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR +
+                              platform::JoinPath(privateFolder.Path(), LOCK_NAME) + LOCK_FILE_FAILED;
+    ASSERT_EQ(view.Failure().size(), 1u);
+    EXPECT_EQ(view.Failure()[0].substr(0, named.size()), named);
+    EXPECT_GT(view.Failure()[0].size(), named.size());
     EXPECT_EQ(ReadText(path), "document");
 }
 

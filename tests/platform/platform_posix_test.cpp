@@ -175,3 +175,101 @@ TEST(PosixPrivateFolder, FollowsTheStateHomeOrTheHome) {
         ::unsetenv("XDG_STATE_HOME");
     }
 }
+
+// A folder of the build tree's own for one test: the whole path above a private folder
+// matters, and /tmp (sticky, root's) would hide what a plain folder above it does.
+class TreeFolder {
+public:
+    TreeFolder() {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_path = std::string(OSTRILAN_TEST_TREE) + "/" + test + "-" + std::to_string(::getpid());
+        Remove();
+        EXPECT_EQ(::system(("mkdir -p '" + m_path + "'").c_str()), 0);
+        ::chmod(m_path.c_str(), 0755);
+    }
+    ~TreeFolder() { Remove(); }
+    TreeFolder(const TreeFolder&) = delete;
+    TreeFolder& operator=(const TreeFolder&) = delete;
+
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    void Remove() const {
+        const int ignored = ::system(("rm -rf '" + m_path + "'").c_str());
+        (void)ignored;
+    }
+    std::string m_path;
+};
+
+// Every folder above the private folder is this user's or root's and writable by no one
+// else unless sticky; a link on the way is checked where it leads. A refusal names the
+// folder and why, and nothing is made in a folder refused.
+TEST(PosixPrivateFolder, EveryFolderAboveItIsThisUsersAndShut) {
+    using platform::FolderRefusal;
+    const bool root = ::geteuid() == 0;
+    const struct Case {
+        const char* name;
+        mode_t mode;      // of the folder "above", two levels over the private folder
+        bool toNobody;    // "above" given to nobody (root only)
+        bool throughLink; // "above" reached through a link to it
+        FolderRefusal refusal;
+    } cases[] = {
+        {"shut", 0755, false, false, FolderRefusal::None},
+        {"sticky, all may write", 01777, false, false, FolderRefusal::None},
+        {"all may write", 0777, false, false, FolderRefusal::OthersMayWrite},
+        {"its group may write", 0775, false, false, FolderRefusal::OthersMayWrite},
+        {"all may write, through a link", 0777, false, true, FolderRefusal::OthersMayWrite},
+        {"another user's", 0755, true, false, FolderRefusal::OtherOwner},
+        {"another user's, through a link", 0755, true, true, FolderRefusal::OtherOwner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.toNobody && !root) continue;
+        TreeFolder tree;
+        const std::string above = tree.File("above");
+        ASSERT_EQ(::mkdir(above.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(above.c_str(), c.mode), 0);
+        if (c.toNobody) {
+            ASSERT_EQ(::chown(above.c_str(), 65534, 65534), 0);
+        }
+        std::string way = above;
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink(above.c_str(), tree.File("link").c_str()), 0);
+            way = tree.File("link");
+        }
+        const std::string folder = way + "/state/ostrilan";
+        const platform::PrivateFolderCheck check = platform::SecurePrivateFolder(folder);
+        EXPECT_EQ(check.refusal, c.refusal);
+        if (c.refusal == FolderRefusal::None) {
+            EXPECT_TRUE(check);
+            EXPECT_EQ(ModeOf(folder), 0700u);
+        } else {
+            EXPECT_FALSE(check);
+            EXPECT_EQ(check.folder, above);
+            EXPECT_FALSE(platform::FileExists(above + "/state")) << "made in a folder refused";
+        }
+    }
+}
+
+// Root with another user's home: nothing is made there (a folder of root's in it would
+// shut that user out), and the refusal names the home.
+TEST(PosixPrivateFolder, NeverMadeInAnotherUsersHome) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a home to another user";
+    TreeFolder tree;
+    const std::string home = tree.File("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const char* savedHome = std::getenv("HOME");
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string keepHome = savedHome ? savedHome : "", keepState = savedState ? savedState : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
+    const std::string folder = platform::DefaultPrivateFolder();
+    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1);
+    if (savedState) ::setenv("XDG_STATE_HOME", keepState.c_str(), 1);
+    ASSERT_EQ(folder, home + "/.local/state/ostrilan");
+    const platform::PrivateFolderCheck check = platform::SecurePrivateFolder(folder);
+    EXPECT_EQ(check.refusal, platform::FolderRefusal::OtherOwner);
+    EXPECT_EQ(check.folder, home);
+    EXPECT_FALSE(platform::FileExists(home + "/.local"));
+}

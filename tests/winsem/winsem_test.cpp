@@ -181,7 +181,12 @@ TEST_F(WinSemantics, APrivateFolderThatCannotBeMadeFailsTheJobs) {
             run.jobs.EncryptOneFile(path, PASSWORD);
         else
             run.jobs.DecryptOneFile(path, PASSWORD);
-        EXPECT_EQ(std::vector<std::string>{path + SUFFIX_NOT_LOCKED}, run.view.Lines(LIST_FAIL));
+        // The line names the folder that cannot be made, then what the system said.
+        const std::string named = path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR + blocker + "\\program" +
+                                  LOCK_FOLDER_CANNOT_MAKE;
+        ASSERT_EQ(run.view.Lines(LIST_FAIL).size(), 1u);
+        EXPECT_EQ(run.view.Lines(LIST_FAIL)[0].substr(0, named.size()), named);
+        EXPECT_GT(run.view.Lines(LIST_FAIL)[0].size(), named.size());
         EXPECT_EQ(before, ReadWhole(path));
     }
 }
