@@ -266,29 +266,17 @@ std::string DefaultPrivateFolder() {
     return JoinPath(FromWide(folder), "Ostrilan");
 }
 
-namespace {
-
-PrivateFolderCheck Refused(FolderRefusal refusal, const std::string& folder, unsigned error = 0) {
-    PrivateFolderCheck check;
-    check.refusal = refusal;
-    check.folder = folder;
-    check.error = error;
-    return check;
-}
-
-}  // namespace
-
 // The local application data folder is the user's own; a folder made in it inherits that.
 PrivateFolderCheck SecurePrivateFolder(const std::string& folder) {
-    if (folder.empty()) return Refused(FolderRefusal::NotAbsolute, folder);
+    if (folder.empty()) return PrivateFolderCheck{FolderRefusal::NotAbsolute, folder};
     const std::wstring wide = FileSystemPath(folder);
     if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return Refused(FolderRefusal::CannotMake, folder, GetLastError());
+        return PrivateFolderCheck{FolderRefusal::CannotMake, folder, GetLastError()};
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == NO_ATTRIBUTES) return Refused(FolderRefusal::Unreadable, folder, GetLastError());
+    if (attributes == NO_ATTRIBUTES) return PrivateFolderCheck{FolderRefusal::Unreadable, folder, GetLastError()};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return Refused(FolderRefusal::NotAFolder, folder);
+        return PrivateFolderCheck{FolderRefusal::NotAFolder, folder};
     }
     return PrivateFolderCheck();
 }

@@ -22,6 +22,7 @@
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/batch_checks.h"
+#include "tests/gui/drop.h"
 #include "tests/gui/desktop_program.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
@@ -254,21 +255,6 @@ TEST(BatchWindowAfter, TheNewestLineInSightTheFocusBackAndTheKeysWork) {
 }
 
 // ---------------------------------------------------------------- drops, in this process
-
-// A drop as the shell makes it: DROPFILES with wide names and a double-NUL list.
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    std::wstring list;
-    for (const std::string& path : paths) list += platform::ToWide(path) + L'\0';
-    list += L'\0';
-    const size_t bytes = list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), bytes);
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 void Drop(HWND main, const std::vector<std::string>& paths) {
     PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);

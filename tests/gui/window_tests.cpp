@@ -19,6 +19,7 @@
 #include "platform/wide_win.h"
 #include "res/resource.h"
 #include "tests/gui/batch_checks.h"
+#include "tests/gui/drop.h"
 #include "tests/gui/driven_dialog.h"
 #include "tests/gui/gui_driver.h"
 #include "tests/support/progress_wait.h"
@@ -394,21 +395,6 @@ TEST_P(ModeChoiceKeys, ChooseOrCancel) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ModeChoiceKeys, testing::ValuesIn(CHOICE_KEYS),
                          [](const testing::TestParamInfo<ChoiceKey>& info) { return std::string(info.param.name); });
-
-// A drop as the shell makes it: DROPFILES with wide names and a double-NUL list.
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    std::wstring list;
-    for (const std::string& path : paths) list += platform::ToWide(path) + L'\0';
-    list += L'\0';
-    const size_t bytes = list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), bytes);
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 // A file and a folder dropped on the window: the choice, the password, then one batch over
 // exactly those paths (the file beside them is left); the window gives the drop back.
