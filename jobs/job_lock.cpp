@@ -37,7 +37,7 @@ bool CJobLock::Hold(const std::string& privateFolder) {
     for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
         if (!OpenFile(privateFolder) || !LockFile()) return false;
         // Removed or replaced between the open and the lock: what is locked is no longer the lock.
-        if (m_file.Identity().SameFile(platform::EntryIdentityOf(m_path))) {
+        if (m_file.IsAt(m_path)) {
             m_nDepth = 1;
             m_bLost = false;
             CountHold();
@@ -84,7 +84,7 @@ void CJobLock::CountHold() {
 
 bool CJobLock::StillHeld() {
     if (m_nDepth == 0 || m_bLost) return false;
-    if (m_file.Identity().SameFile(platform::EntryIdentityOf(m_path))) return true;
+    if (m_file.IsAt(m_path)) return true;
     m_bLost = true;
     return false;
 }

@@ -55,6 +55,8 @@ public:
     // Which file is open and what it holds now. Which file a handle names never changes, so
     // only the first call asks the system for it.
     FileIdentity Identity();
+    // Whether the open file is still the one path names (a final link not followed).
+    bool IsAt(const std::string& path);
     // Its birth, change and last-write times now.
     FileClock Clock();
     // Creation, last access and last write of the open file.
@@ -95,6 +97,7 @@ private:
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
     bool m_append = false;  // Append mode: every write goes to the current end
+    bool m_bPinned = false; // opened without delete sharing: nobody renames or removes it meanwhile
     std::wstring m_path;    // a file made by CreateNew, for its attributes
     FileIdentity m_named;   // volume and file number, once asked
 #else

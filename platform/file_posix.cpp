@@ -137,6 +137,8 @@ FileIdentity File::Identity() {
     return identity;
 }
 
+bool File::IsAt(const std::string& path) { return m_fd >= 0 && Identity().SameFile(EntryIdentityOf(path)); }
+
 FileTimes File::Times() { return m_fd < 0 ? FileTimes() : detail::StatxTimes(m_fd, "", AT_EMPTY_PATH); }
 
 bool File::IsPrivate() {

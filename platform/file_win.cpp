@@ -84,7 +84,14 @@ bool File::Open(const std::string& path, OpenMode mode) {
     const OpenParameters p = ParametersFor(mode);
     m_handle = CreateFileW(FileSystemPath(path).c_str(), p.access, p.share, nullptr, p.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     m_append = mode == OpenMode::Append;
+    m_bPinned = (p.share & FILE_SHARE_DELETE) == 0;
     return m_handle != INVALID_HANDLE_VALUE;
+}
+
+bool File::IsAt(const std::string& path) {
+    if (!Usable(m_handle)) return false;
+    // Nothing can rename or remove a file held so: it is at its path until it is closed.
+    return m_bPinned || Identity().SameFile(EntryIdentityOf(path));
 }
 
 namespace {
