@@ -71,41 +71,44 @@ bool IsRecordedFile(const Record& record) {
 
 void COwnTemporaries::Making(const std::string& path) {
     if (m_privateFolder.empty()) return;
-    Record record;
-    if (!record.file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, record.path)) return;
+    platform::File file;
+    std::string recordPath;
+    if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
     const std::string line = path + '\n';
-    if (!record.file.Write(line.data(), line.size())) {
-        record.file.Close();
-        platform::RemoveFile(record.path);
+    const bool written = file.Write(line.data(), line.size());
+    if (!file.Close() || !written) {
+        platform::RemoveFile(recordPath);
         return;
     }
-    m_records[path] = std::move(record);
+    m_records[path] = recordPath;
 }
 
 void COwnTemporaries::Made(const std::string& path, platform::File& file) {
-    const auto found = m_records.find(path);
     const platform::FileIdentity identity = file.Identity();
-    if (found == m_records.end() || !identity.valid) return;
+    if (!identity.valid) return;
     std::ostringstream text;
     text << identity.volume << ' ' << identity.fileId << ' ' << file.Clock().birth << '\n';
-    const std::string line = text.str();
-    found->second.file.Write(line.data(), line.size());
+    AddLine(path, text.str());
 }
 
 void COwnTemporaries::MayHold(const std::string& path, const platform::FileIdentity& source) {
-    const auto found = m_records.find(path);
-    if (found == m_records.end() || !source.valid) return;
+    if (!source.valid) return;
     std::ostringstream text;
     text << source.volume << ' ' << source.fileId << ' ' << source.length << ' ' << source.lastWrite << '\n';
-    const std::string line = text.str();
-    found->second.file.Write(line.data(), line.size());
+    AddLine(path, text.str());
+}
+
+void COwnTemporaries::AddLine(const std::string& path, const std::string& line) {
+    const auto found = m_records.find(path);
+    if (found == m_records.end()) return;
+    platform::File record;
+    if (record.Open(found->second, platform::OpenMode::Append)) record.Write(line.data(), line.size());
 }
 
 void COwnTemporaries::Gone(const std::string& path) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
-    found->second.file.Close();
-    platform::RemoveFile(found->second.path);
+    platform::RemoveFile(found->second);
     m_records.erase(found);
 }
 

@@ -22,12 +22,12 @@ public:
     void Gone(const std::string& path) override;
 
 private:
-    struct Record {
-        std::string path;
-        platform::File file;  // open until the file is gone
-    };
+    // Adds a line to a record; closed between lines, so no record is ever held open
+    // (another copy or a backup may read it at any time).
+    void AddLine(const std::string& path, const std::string& line);
+
     std::string m_privateFolder;
-    std::map<std::string, Record> m_records;  // temporary file -> its record
+    std::map<std::string, std::string> m_records;  // temporary file -> its record
 };
 
 // What a record in the private folder names: its temporary file, when that is still the very
