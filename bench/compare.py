@@ -337,10 +337,7 @@ class WindowsBench:
         self.tool = os.path.join(args.win_dir, "cli", "ostrilan-cli.exe")
         self.floor = os.path.join(args.win_dir, "bench", "durable_rewrite_win.exe")
         self.baseline = args.win_baseline
-        home = os.path.join(args.data_dir, "windows-home")
-        os.makedirs(home, exist_ok=True)
-        self.env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
-                        XDG_DATA_HOME=os.path.join(home, "data"))
+        self.env = dict(os.environ)
 
     def many_files(self):
         for program in (self.tool, self.floor):
@@ -402,6 +399,10 @@ def main():
     parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the large folder")
     args = parser.parse_args()
     os.makedirs(args.data_dir, exist_ok=True)
+    # Every program run here has a home of the bench's own, never the caller's.
+    home = os.path.join(os.path.abspath(args.data_dir), "home")
+    os.makedirs(home, exist_ok=True)
+    os.environ.update(HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_DATA_HOME=os.path.join(home, "data"))
     bench = Bench(args)
     cases = {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files,
              "large-folder": bench.large_folder, "windows": WindowsBench(args).many_files}

@@ -68,33 +68,33 @@ CommandLine ParseHelp(const std::vector<std::string>& args) {
     return command ? HelpOn(command->action) : Refuse(Action::Help, "未知命令: " + args[1]);
 }
 
-CommandLine ParseCommand(const Command& spec, const std::vector<std::string>& args) {
+CommandLine ParseCommand(const Command& entry, const std::vector<std::string>& args) {
     CommandLine command;
-    command.action = spec.action;
-    command.topic = spec.action;
+    command.action = entry.action;
+    command.topic = entry.action;
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && IsHelpOption(arg)) {
-            return HelpOn(spec.action);
+            return HelpOn(entry.action);
         } else if (!optionsEnded && arg == "--password-stdin") {
             command.passwordFromStdin = true;
-        } else if (!optionsEnded && arg == "--strong" && spec.action == Action::Encrypt) {
+        } else if (!optionsEnded && arg == "--strong" && entry.action == Action::Encrypt) {
             command.strong = true;
-        } else if (!optionsEnded && arg == "--log" && spec.takesPaths) {
-            if (++i == args.size() || args[i].empty()) return Refuse(spec.action, "--log 需要一个名字");
+        } else if (!optionsEnded && arg == "--log" && entry.takesPaths) {
+            if (++i == args.size() || args[i].empty()) return Refuse(entry.action, "--log 需要一个名字");
             command.logName = args[i];
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return Refuse(spec.action, "未知选项: " + arg);
-        } else if (spec.takesPaths) {
+            return Refuse(entry.action, "未知选项: " + arg);
+        } else if (entry.takesPaths) {
             command.paths.push_back(arg);
         } else {
-            return Refuse(spec.action, "多余的参数: " + arg);
+            return Refuse(entry.action, "多余的参数: " + arg);
         }
     }
-    if (spec.takesPaths && command.paths.empty()) return Refuse(spec.action, "缺少 PATH");
+    if (entry.takesPaths && command.paths.empty()) return Refuse(entry.action, "缺少 PATH");
     return command;
 }
 
