@@ -129,6 +129,9 @@ struct PrivateFolderCheck {
 
     explicit operator bool() const { return refusal == FolderRefusal::None; }
 };
+inline PrivateFolderCheck RefusedFolder(FolderRefusal refusal, const std::string& folder, unsigned error = 0) {
+    return PrivateFolderCheck{refusal, folder, error};
+}
 PrivateFolderCheck SecurePrivateFolder(const std::string& folder);
 
 }  // namespace platform

@@ -287,10 +287,10 @@ std::string HomeFolder() {
 // folder away. Root's folders are the system's; a sticky folder lets each user rename only
 // their own entries.
 PrivateFolderCheck CheckFolderAbove(const std::string& folder, const struct stat& info) {
-    if (!S_ISDIR(info.st_mode)) return PrivateFolderCheck{FolderRefusal::NotAFolder, folder};
-    if (info.st_uid != ::geteuid() && info.st_uid != 0) return PrivateFolderCheck{FolderRefusal::OtherOwner, folder};
+    if (!S_ISDIR(info.st_mode)) return RefusedFolder(FolderRefusal::NotAFolder, folder);
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return RefusedFolder(FolderRefusal::OtherOwner, folder);
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
-        return PrivateFolderCheck{FolderRefusal::OthersMayWrite, folder};
+        return RefusedFolder(FolderRefusal::OthersMayWrite, folder);
     return PrivateFolderCheck();
 }
 
@@ -307,7 +307,7 @@ std::vector<std::string> Prefixes(const std::string& path) {
 PrivateFolderCheck CheckResolvedFolders(const std::string& path) {
     for (const std::string& part : Prefixes(path)) {
         struct stat info;
-        if (::lstat(part.c_str(), &info) != 0) return PrivateFolderCheck{FolderRefusal::Unreadable, part, errno};
+        if (::lstat(part.c_str(), &info) != 0) return RefusedFolder(FolderRefusal::Unreadable, part, errno);
         const PrivateFolderCheck check = CheckFolderAbove(part, info);
         if (!check) return check;
     }
@@ -321,14 +321,14 @@ PrivateFolderCheck SecureFoldersAbove(const std::string& path) {
     for (const std::string& part : Prefixes(path)) {
         struct stat info;
         if (::lstat(part.c_str(), &info) != 0) {
-            if (errno != ENOENT) return PrivateFolderCheck{FolderRefusal::Unreadable, part, errno};
+            if (errno != ENOENT) return RefusedFolder(FolderRefusal::Unreadable, part, errno);
             if (::mkdir(part.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-                return PrivateFolderCheck{FolderRefusal::CannotMake, part, errno};
-            if (::lstat(part.c_str(), &info) != 0) return PrivateFolderCheck{FolderRefusal::Unreadable, part, errno};
+                return RefusedFolder(FolderRefusal::CannotMake, part, errno);
+            if (::lstat(part.c_str(), &info) != 0) return RefusedFolder(FolderRefusal::Unreadable, part, errno);
         }
         if (S_ISLNK(info.st_mode)) {
             const std::string target = ResolvedPath(part);
-            if (target.empty()) return PrivateFolderCheck{FolderRefusal::Unreadable, part, errno};
+            if (target.empty()) return RefusedFolder(FolderRefusal::Unreadable, part, errno);
             const PrivateFolderCheck check = CheckResolvedFolders(target);
             if (!check) return check;
             continue;
@@ -351,19 +351,19 @@ std::string DefaultPrivateFolder() {
 }
 
 PrivateFolderCheck SecurePrivateFolder(const std::string& folder) {
-    if (folder.empty() || folder[0] != '/') return PrivateFolderCheck{FolderRefusal::NotAbsolute, folder};
+    if (folder.empty() || folder[0] != '/') return RefusedFolder(FolderRefusal::NotAbsolute, folder);
     std::string own = folder;
     while (own.size() > 1 && own.back() == '/') own.pop_back();
     const PrivateFolderCheck above = SecureFoldersAbove(FolderOf(own));
     if (!above) return above;
-    if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return PrivateFolderCheck{FolderRefusal::CannotMake, own, errno};
+    if (::mkdir(own.c_str(), S_IRWXU) != 0 && errno != EEXIST) return RefusedFolder(FolderRefusal::CannotMake, own, errno);
     struct stat info;
     // A link in its place, or a folder of another user, could let someone else read or plant files.
-    if (::lstat(own.c_str(), &info) != 0) return PrivateFolderCheck{FolderRefusal::Unreadable, own, errno};
-    if (!S_ISDIR(info.st_mode)) return PrivateFolderCheck{FolderRefusal::NotAFolder, own};
-    if (info.st_uid != ::geteuid()) return PrivateFolderCheck{FolderRefusal::OtherOwner, own};
+    if (::lstat(own.c_str(), &info) != 0) return RefusedFolder(FolderRefusal::Unreadable, own, errno);
+    if (!S_ISDIR(info.st_mode)) return RefusedFolder(FolderRefusal::NotAFolder, own);
+    if (info.st_uid != ::geteuid()) return RefusedFolder(FolderRefusal::OtherOwner, own);
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(own.c_str(), S_IRWXU) != 0)
-        return PrivateFolderCheck{FolderRefusal::CannotMake, own, errno};
+        return RefusedFolder(FolderRefusal::CannotMake, own, errno);
     return PrivateFolderCheck();
 }
 

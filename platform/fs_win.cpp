@@ -268,15 +268,15 @@ std::string DefaultPrivateFolder() {
 
 // The local application data folder is the user's own; a folder made in it inherits that.
 PrivateFolderCheck SecurePrivateFolder(const std::string& folder) {
-    if (folder.empty()) return PrivateFolderCheck{FolderRefusal::NotAbsolute, folder};
+    if (folder.empty()) return RefusedFolder(FolderRefusal::NotAbsolute, folder);
     const std::wstring wide = FileSystemPath(folder);
     if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return PrivateFolderCheck{FolderRefusal::CannotMake, folder, GetLastError()};
+        return RefusedFolder(FolderRefusal::CannotMake, folder, GetLastError());
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == NO_ATTRIBUTES) return PrivateFolderCheck{FolderRefusal::Unreadable, folder, GetLastError()};
+    if (attributes == NO_ATTRIBUTES) return RefusedFolder(FolderRefusal::Unreadable, folder, GetLastError());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return PrivateFolderCheck{FolderRefusal::NotAFolder, folder};
+        return RefusedFolder(FolderRefusal::NotAFolder, folder);
     }
     return PrivateFolderCheck();
 }
