@@ -104,8 +104,11 @@ snapshot "$work/removed"
 left=$(LC_ALL=C comm -13 "$work/before.files" "$work/removed.files" |
   grep -v -E '^\./windows/Installer(/|$)|/AppData/Roaming/Microsoft/Installer$|/AppData/Local/Ostrilan(/|$)' || true)
 [ -z "$left" ] || fail "files left after removal: $left"
-# Registry lines the removal left that were not there before, and name the program.
-added=$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$work/before.registry") <(LC_ALL=C sort -u "$work/removed.registry"))
+# Registry lines the removal left that were not there before, and name the program; the
+# program's own choice (strong or not, saved when its password dialog was answered) is the
+# user's, as the private data folder is.
+added=$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$work/before.registry") <(LC_ALL=C sort -u "$work/removed.registry") |
+  grep -v -x -F -e '[Software\\Ostrilan]' -e '"Strong"=dword:00000000' -e '"Strong"=dword:00000001' || true)
 for pattern in 'Ostrilan' '大文件加密' '\\x5927\\x6587\\x4ef6\\x52a0\\x5bc6'; do
   if grep -i -E "$pattern" <<<"$added" | grep -q .; then
     fail "registry entries left after removal: $(grep -i -E "$pattern" <<<"$added" | head -5)"
