@@ -16,6 +16,7 @@
 #include "fw/message_box.h"
 #include "ostrilan_settings.h"
 #include "platform/dir_search.h"
+#include "platform/folder_identity.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "platform/wide_win.h"
@@ -107,21 +108,6 @@ std::string ConfirmText(WalkMode mode, int files, uint64_t bytes) {
 }
 
 const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
-
-// The path without a trailing separator, in capitals: Windows compares names without case.
-std::wstring Comparable(const std::string& path) {
-    std::wstring wide = platform::ToWide(path);
-    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
-    if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
-    return wide;
-}
-
-// inner is outer or lies somewhere below it.
-bool IsWithin(const std::string& inner, const std::string& outer) {
-    const std::wstring in = Comparable(inner), out = Comparable(outer);
-    if (in.empty() || out.empty() || in.size() < out.size() || in.compare(0, out.size(), out) != 0) return false;
-    return in.size() == out.size() || out.back() == L'\\' || in[out.size()] == L'\\';
-}
 
 std::string WindowsFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -521,9 +507,12 @@ void CMainDlg::ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) con
 
 bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
     // A batch there would seal the system, the program itself or the journal of its head jobs.
+    // Told by the folders' identities: a link, a junction or another drive's alias reaches
+    // them as surely as their own names.
     const std::string data = platform::DefaultPrivateFolder();
-    return IsWithin(folder, WindowsFolder()) || IsWithin(platform::ProgramFolder(), folder) ||
-           IsWithin(data, folder) || IsWithin(folder, data);
+    using platform::IsWithinFolder;
+    return IsWithinFolder(folder, WindowsFolder()) || IsWithinFolder(platform::ProgramFolder(), folder) ||
+           IsWithinFolder(data, folder) || IsWithinFolder(folder, data);
 }
 
 void CMainDlg::StartBatch(std::function<void()> work, int starter) {
