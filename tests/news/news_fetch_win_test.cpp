@@ -12,6 +12,7 @@
 #include "fw/system_proxy.h"
 #include "fw/registry_key.h"
 #include "news/news_fetch.h"
+#include "platform/wide_win.h"
 #include "news/news_text.h"
 #include "tests/news/loopback.h"
 
@@ -239,6 +240,67 @@ TEST(SystemProxy, TheSettingsNameTheProxyForAHost) {
         const bool via = ProxyFor(settings, c.host, host, port);
         EXPECT_EQ(via ? host + ":" + std::to_string(port) : std::string(), c.proxy) << c.server << " / " << c.host;
     }
+}
+
+// The user's proxy values as they were, put back when the test ends.
+class CSavedProxyValues {
+public:
+    CSavedProxyValues() {
+        RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &m_key,
+                        nullptr);
+        for (Saved& value : m_values) {
+            DWORD size = sizeof(value.data);
+            value.present = RegQueryValueExW(m_key, value.name, nullptr, &value.type, value.data, &size) == ERROR_SUCCESS;
+            value.size = size;
+        }
+    }
+    ~CSavedProxyValues() {
+        for (const Saved& value : m_values) {
+            if (value.present)
+                RegSetValueExW(m_key, value.name, 0, value.type, value.data, value.size);
+            else
+                RegDeleteValueW(m_key, value.name);
+        }
+        RegCloseKey(m_key);
+    }
+    CSavedProxyValues(const CSavedProxyValues&) = delete;
+    CSavedProxyValues& operator=(const CSavedProxyValues&) = delete;
+
+    void Set(bool enabled, const std::wstring& server, const std::wstring& bypass) {
+        const DWORD on = enabled ? 1 : 0;
+        RegSetValueExW(m_key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+        RegSetValueExW(m_key, L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                       static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+        RegSetValueExW(m_key, L"ProxyOverride", 0, REG_SZ, reinterpret_cast<const BYTE*>(bypass.c_str()),
+                       static_cast<DWORD>((bypass.size() + 1) * sizeof(wchar_t)));
+    }
+
+private:
+    static constexpr const wchar_t* SETTINGS = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    struct Saved {
+        const wchar_t* name;
+        bool present;
+        DWORD type;
+        DWORD size;
+        BYTE data[1024];
+    };
+    HKEY m_key = nullptr;
+    Saved m_values[3] = {{L"ProxyEnable", false, 0, 0, {}}, {L"ProxyServer", false, 0, 0, {}},
+                         {L"ProxyOverride", false, 0, 0, {}}};
+};
+
+// With a proxy in the user's settings a fetch asks it for the whole address; a host on the
+// bypass list goes direct (and this one, which no name server knows, fails to open).
+TEST_F(FetchTest, TheProxyOfTheUsersSettingsIsAskedForTheWholeAddress) {
+    CSavedProxyValues saved;
+    saved.Set(true, platform::ToWide("http=127.0.0.1:" + loopback::Env("NEWS_TEST_PORT")), L"<local>");
+    const std::string log = loopback::Root() + "\\requests.log";
+    DeleteFileA(log.c_str());
+    EXPECT_EQ(FetchNewsText("http://news.invalid/tools/news.txt").outcome, NEWS_FETCHED);
+    EXPECT_EQ(loopback::ReadAll(log), "http://news.invalid/tools/news.txt\tnews_fetch_win_test\n");
+    saved.Set(true, platform::ToWide("127.0.0.1:" + loopback::Env("NEWS_TEST_PORT")), L"*.invalid");
+    EXPECT_EQ(FetchNewsText("http://news.invalid/tools/news.txt").outcome, NEWS_OPEN_FAILED);
+    EXPECT_EQ(loopback::ReadAll(log), "http://news.invalid/tools/news.txt\tnews_fetch_win_test\n") << "went direct";
 }
 
 TEST(RegistryKey, StringValuesUnderLocalMachine) {
