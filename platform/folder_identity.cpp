@@ -1,7 +1,5 @@
 #include "platform/folder_identity.h"
 
-#include "platform/fs.h"
-
 namespace platform {
 
 namespace {
@@ -15,22 +13,23 @@ std::string FolderAbove(std::string path) {
     return above.size() < path.size() ? above : std::string();
 }
 
-bool ThisOrAFolderAboveIs(const std::string& path, const FileIdentity& folder) {
-    for (std::string at = path; !at.empty(); at = FolderAbove(at))
-        if (IdentityOf(at).SameFile(folder)) return true;
-    return false;
-}
-
 }  // namespace
 
-bool IsWithinFolder(const std::string& path, const std::string& folder) {
-    const FileIdentity outer = IdentityOf(folder);
-    if (!outer.valid) return false;
-    // Resolved, every link on the way is followed and no ".." is left to walk up through.
-    for (std::string at = path; !at.empty(); at = FolderAbove(at)) {
-        const std::string resolved = ResolvedPath(at);
-        if (!resolved.empty()) return ThisOrAFolderAboveIs(resolved, outer);
+std::vector<FileIdentity> FolderChain(const std::string& path) {
+    std::vector<FileIdentity> chain;
+    // Resolved, no link is left on the way and no ".." to walk up through.
+    std::string resolved;
+    for (std::string at = path; resolved.empty() && !at.empty(); at = FolderAbove(at)) resolved = ResolvedPath(at);
+    for (std::string at = resolved; !at.empty(); at = FolderAbove(at)) {
+        const FileIdentity identity = IdentityOf(at);
+        if (identity.valid) chain.push_back(identity);
     }
+    return chain;
+}
+
+bool PassesThrough(const std::vector<FileIdentity>& chain, const FileIdentity& folder) {
+    for (const FileIdentity& identity : chain)
+        if (identity.SameFile(folder)) return true;
     return false;
 }
 

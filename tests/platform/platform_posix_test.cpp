@@ -24,6 +24,12 @@ mode_t ModeOf(const std::string& path) {
     return info.st_mode & 07777;
 }
 
+// path is folder or lies below it, by the folders' identities.
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const platform::FileIdentity outer = platform::IdentityOf(folder);
+    return outer.valid && platform::PassesThrough(platform::FolderChain(path), outer);
+}
+
 }  // namespace
 
 TEST(PosixDirectorySearch, SortsByNameBytesAndReportsLinks) {
@@ -304,5 +310,5 @@ TEST(PosixFolderIdentity, LinksLeadIntoTheFolderTheyName) {
         {other + "/../refused", folder, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::IsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+        EXPECT_EQ(IsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }

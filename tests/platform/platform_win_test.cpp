@@ -144,6 +144,16 @@ TEST(WinSystem, ErrorTextIsUtf8) {
     EXPECT_EQ(platform::FromWide(platform::ToWide(text)), text);
 }
 
+namespace {
+
+// path is folder or lies below it, by the folders' identities.
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const platform::FileIdentity outer = platform::IdentityOf(folder);
+    return outer.valid && platform::PassesThrough(platform::FolderChain(path), outer);
+}
+
+}  // namespace
+
 // The Windows folder is the same folder by any of its names: another letter case, a trailing
 // separator and, under Wine, drive Z:'s path into the prefix.
 TEST(WinFolderIdentity, TheWindowsFolderByItsOtherNames) {
@@ -159,9 +169,9 @@ TEST(WinFolderIdentity, TheWindowsFolderByItsOtherNames) {
         for (char& c : alias) c = c == '/' ? '\\' : c;
         names.push_back(alias);
         names.push_back(alias + "\\system32");
-        EXPECT_TRUE(platform::IsWithinFolder(windows, alias)) << alias;
+        EXPECT_TRUE(IsWithinFolder(windows, alias)) << alias;
     }
-    for (const std::string& name : names) EXPECT_TRUE(platform::IsWithinFolder(name, windows)) << name;
-    EXPECT_FALSE(platform::IsWithinFolder(windows.substr(0, 3), windows));
-    EXPECT_FALSE(platform::IsWithinFolder(windows + "-not", windows));
+    for (const std::string& name : names) EXPECT_TRUE(IsWithinFolder(name, windows)) << name;
+    EXPECT_FALSE(IsWithinFolder(windows.substr(0, 3), windows));
+    EXPECT_FALSE(IsWithinFolder(windows + "-not", windows));
 }
