@@ -216,8 +216,8 @@ void ExpectRefusedAndNothingMore(const CDesktopProgram& program, const std::stri
     EXPECT_FALSE(program.BatchRunning()) << folder;
 }
 
-// Links into the Windows folder and to the folder that holds the data folder, and paths
-// through such links, are refused as the folders' own names are; a link to an ordinary
+// Links into the Windows folder, to the folder that holds the data folder and to the program's
+// folder, and paths through such links, are refused as the folders' own names are; a link to an ordinary
 // folder is a batch (the password is asked). Wine cannot make folder links itself:
 // make_refusal_links.sh makes Unix links, in the folder OSTRILAN_REFUSAL_LINKS names.
 TEST(BatchWindowRefusal, LinksToRefusedFoldersAreRefusedToo) {
@@ -233,6 +233,7 @@ TEST(BatchWindowRefusal, LinksToRefusedFoldersAreRefusedToo) {
         {linkDir + "\\windows\\Fonts", true},
         {linkDir + "\\data-holder", true},
         {linkDir + "\\data-holder\\Ostrilan", true},
+        {linkDir + "\\program", true},
         {linkDir + "\\plain", false},
     };
     CreateDirectoryW(platform::ToWide(platform::JoinPath(LocalAppData(), "Ostrilan")).c_str(), nullptr);
