@@ -1,6 +1,7 @@
 // The window's batches at their edges: the many-files question for dropped and given paths,
-// the refused data folder, the status after a batch that ends early, a drop under a running
-// batch, the focus and the keys after a batch, and the list following its newest line.
+// the refused folders (the data folder, links and other names of refused folders), the status
+// after a batch that ends early, a drop under a running batch, the focus and the keys after a
+// batch, and the list following its newest line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -167,7 +168,7 @@ const GivenPathsCase GIVEN_PATHS[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLine, GivenPaths, testing::ValuesIn(GIVEN_PATHS),
                          [](const testing::TestParamInfo<GivenPathsCase>& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- the refused data folder
+// ---------------------------------------------------------------- the refused folders
 
 std::string LocalAppData() {
     wchar_t folder[MAX_PATH] = {};
