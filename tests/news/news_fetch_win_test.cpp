@@ -1,4 +1,5 @@
-// The fetch over WinINet against a loopback HTTP server, and the registry key class.
+// The fetch over our own HTTP reader against a loopback HTTP server, the proxy of the user's
+// settings, and the registry key class.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
