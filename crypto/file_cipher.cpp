@@ -7,6 +7,7 @@
 
 #include "crypto/beside_file.h"
 #include "crypto/chunk_cipher.h"
+#include "crypto/strong_header.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -92,6 +93,8 @@ int CFileCipher::ProbeBytes(const uint8_t* bytes, int64_t length, const int sign
                             PadDigits* pad) {
     // Positions past the end match no field, so a short file is never a container.
     if (length < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
+    // Sealed already, in the strong container: never sealed again, nor opened as this one.
+    if (HasStrongMagic(bytes, static_cast<size_t>(length))) return FC_ALREADY_ENCRYPTED;
     if (std::any_of(bytes, bytes + CONTAINER_HEADER_SIZE, IsAsciiLetter)) return FC_NOT_ENCRYPTED;
     if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
     for (int i = 0; i < SIGNATURE_LENGTH; ++i)

@@ -315,7 +315,9 @@ CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
     if (head == record.head) {
         const bool untouched = clock.change == record.clock.change && clock.lastWrite == record.clock.lastWrite;
         file.Close();
-        if (fromThisWrite && !untouched && record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
+        // Times that cannot be given back now keep the journal, so a later job gives them.
+        if (fromThisWrite && !untouched && record.times.valid && !platform::WriteFileTimes(record.filePath, record.times))
+            return JOURNAL_FILE_WAITS;
         return JOURNAL_DONE;
     }
     if (!fromThisWrite) return JOURNAL_FILE_WAITS;
@@ -337,7 +339,7 @@ CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
     }
     restored = restored && file.Flush();
     if (!file.Close() || !restored) return JOURNAL_FILE_WAITS;
-    if (record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
+    if (record.times.valid && !platform::WriteFileTimes(record.filePath, record.times)) return JOURNAL_FILE_WAITS;
     return JOURNAL_DONE;
 }
 

@@ -10,6 +10,7 @@
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/strong_texts.h"
+#include "platform/faults.h"
 #include "tests/strong/strong_fixtures.h"
 #include "tests/support/recording_view.h"
 
@@ -128,6 +129,54 @@ TEST(StrongJobs, LargeFileHeadSealedInPlace) {
     EXPECT_TRUE(ReadBytes(path) == plain);
     EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, aged.lastWrite);
     EXPECT_EQ(OwnFilesIn(dir.File("private")), std::vector<std::string>());
+}
+
+// Whether any page of `plain` starts `haystack`'s bytes somewhere: 64 bytes of each are enough.
+bool HoldsAnyPageOf(const Bytes& haystack, const Bytes& plain) {
+    for (size_t at = 0; at + 64 <= plain.size(); at += 4096)
+        if (std::search(haystack.begin(), haystack.end(), plain.begin() + at, plain.begin() + at + 64) !=
+            haystack.end())
+            return true;
+    return false;
+}
+
+// The journal of a strong head write, caught as it takes its name, holds the sealed head
+// (the one written, or the one replaced) and no page of the plain head, either way.
+TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
+    ASSERT_GCRYPT();
+    ScratchDir dir;
+    const std::string path = dir.File("movie");
+    const Bytes plain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE) + 10, 8);
+    const Bytes plainHead(plain.begin(), plain.begin() + STRONG_HEAD_SIZE);
+    WriteBytes(path, plain);
+    Batch batch(dir);
+    batch.jobs.SetStrong(true);
+    struct Catch {
+        std::string folder;
+        Bytes journal;
+    } caught{dir.File("private"), {}};
+    const auto catchJournal = [](void* context) {
+        auto* c = static_cast<Catch*>(context);
+        for (const std::string& name : OwnFilesIn(c->folder))
+            if (platform::IsOwnName(name, JOURNAL_PART_KIND)) c->journal = ReadBytes(platform::JoinPath(c->folder, name));
+    };
+    for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+        SCOPED_TRACE(mode == WALK_ENCRYPT ? "encrypt" : "decrypt");
+        const Bytes before = ReadBytes(path);
+        caught.journal.clear();
+        // The journal is written under a name of its own, then renamed: the job's first rename.
+        platform::faults::Hook(platform::faults::Op::Rename, 1, catchJournal, &caught);
+        batch.Run(path, mode, PASSWORD);
+        platform::faults::Disarm();
+        ASSERT_EQ(batch.view.Success().size(), 1u);
+        ASSERT_FALSE(caught.journal.empty()) << "no journal caught";
+        const Bytes sealed = mode == WALK_ENCRYPT ? ReadBytes(path) : before;
+        EXPECT_NE(std::search(caught.journal.begin(), caught.journal.end(), sealed.begin(),
+                              sealed.begin() + STRONG_HEAD_SIZE),
+                  caught.journal.end());
+        EXPECT_FALSE(HoldsAnyPageOf(caught.journal, plainHead));
+    }
+    EXPECT_TRUE(ReadBytes(path) == plain);
 }
 
 // A head that does not pack small enough is sealed whole, said so on its line; as a rewrite,
