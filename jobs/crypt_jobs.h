@@ -147,8 +147,9 @@ private:
     // strong_jobs.cpp: the strong container's file jobs, with the batch's keys.
     void EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
                        bool wasReadOnly, const CKeptTimes& times);
+    // writable: neither read-only nor held by another program when the job looked.
     void DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
-                       const CKeptTimes& times);
+                       const CKeptTimes& times, bool writable);
     // The batch's keys, made on its first strong job; null (told) when the password has no bytes.
     CStrongBatch* StrongBatch(const std::string& path, const std::string& password);
     // The batch's sealing key, made before its first seal under the status that says so; the

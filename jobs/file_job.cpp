@@ -161,8 +161,9 @@ void CCryptJobs::DecryptTarget(const std::string& path, const std::string& targe
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
+        const bool writable = CanWriteInPlace(target, probe);
         probe.Close();
-        DecryptStrong(path, target, given, times);
+        DecryptStrong(path, target, given, times, writable);
         return;
     }
     const std::string& password = PasswordOrDefault(given);

@@ -118,7 +118,7 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
 }
 
 void CCryptJobs::DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
-                               const CKeptTimes& times) {
+                               const CKeptTimes& times, bool writable) {
     StrongHeader header;
     int code = InspectStrongFile(target, header);
     if (code != SC_OK) {
@@ -128,7 +128,7 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     // A head is written in place, for every name at once; a whole file is rewritten.
     const bool head = header.form == STRONG_HEAD;
     if (!head && RefusedHardLinks(path, target)) return;
-    if (platform::IsReadOnly(target)) {
+    if (!writable) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }

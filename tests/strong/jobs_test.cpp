@@ -49,6 +49,7 @@ TEST(StrongJobs, DecryptionTellsEachOutcome) {
         const char* password;
         const char* suffix;
         const char* plain;  // the golden plain file of a success
+        bool held = false;  // by another program, against writes
     } cases[] = {
         {"golden", Golden("whole.strong"), PASSWORD, SUFFIX_DECRYPTED, "whole.plain"},
         {"golden head form", head, PASSWORD, SUFFIX_DECRYPTED, "head.plain"},
@@ -59,6 +60,8 @@ TEST(StrongJobs, DecryptionTellsEachOutcome) {
         {"head form, a byte after its chunks", Changed(head, STRONG_HEAD_SIZE - 1, 1), PASSWORD,
          SUFFIX_STRONG_DAMAGED, nullptr},
         {"version 2", unsupported, PASSWORD, SUFFIX_STRONG_UNSUPPORTED, nullptr},
+        {"head form, held", head, PASSWORD, SUFFIX_NOT_WRITABLE, nullptr, true},
+        {"whole form, held", Golden("whole.strong"), PASSWORD, SUFFIX_NOT_WRITABLE, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,7 +69,9 @@ TEST(StrongJobs, DecryptionTellsEachOutcome) {
         const std::string path = dir.File("f");
         WriteBytes(path, c.file);
         Batch batch(dir);
+        if (c.held) platform::faults::HoldAgainstWrites(path);
         batch.Run(path, WALK_DECRYPT, c.password);
+        platform::faults::Disarm();
         const auto& lines = c.plain ? batch.view.Success() : batch.view.Failure();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], path + c.suffix);
