@@ -15,6 +15,8 @@
 const int SJ_FILE_CODE = 100;
 inline bool IsFileCode(int code) { return code >= SJ_FILE_CODE; }
 inline int FileCodeOf(int code) { return code - SJ_FILE_CODE; }
+// Another program wrote to or replaced the file meanwhile: it keeps the times that gave it.
+inline bool SourceChanged(int code) { return code == SJ_FILE_CODE + FC_SOURCE_CHANGED; }
 
 int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);
 int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);

@@ -106,7 +106,7 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
         COwnTemporaries temporaries(PrivateFolder());
         code = SealStrongWhole(target, *batch, temporaries);
     }
-    if (!(IsFileCode(code) && FileCodeOf(code) == FC_SOURCE_CHANGED)) times.Restore();
+    if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, true);
         return;
@@ -141,7 +141,7 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     if (!batch) return;
     COwnTemporaries temporaries(PrivateFolder());
     code = head ? OpenStrongHead(target, *batch, times.Times()) : OpenStrongWhole(target, *batch, temporaries);
-    if (!(IsFileCode(code) && FileCodeOf(code) == FC_SOURCE_CHANGED)) times.Restore();
+    if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, false);
         if (batch->Stopped() && !m_bBatchStopped) {
