@@ -316,8 +316,8 @@ CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
         const bool untouched = clock.change == record.clock.change && clock.lastWrite == record.clock.lastWrite;
         file.Close();
         // Times that cannot be given back now keep the journal, so a later job gives them.
-        if (fromThisWrite && !untouched && record.times.valid && !platform::WriteFileTimes(record.filePath, record.times))
-            return JOURNAL_FILE_WAITS;
+        const bool timesDue = fromThisWrite && !untouched && record.times.valid;
+        if (timesDue && !platform::WriteFileTimes(record.filePath, record.times)) return JOURNAL_FILE_WAITS;
         return JOURNAL_DONE;
     }
     if (!fromThisWrite) return JOURNAL_FILE_WAITS;

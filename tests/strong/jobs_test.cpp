@@ -163,7 +163,8 @@ TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
     const auto catchJournal = [](void* context) {
         auto* c = static_cast<Catch*>(context);
         for (const std::string& name : OwnFilesIn(c->folder))
-            if (platform::IsOwnName(name, JOURNAL_PART_KIND)) c->journal = ReadBytes(platform::JoinPath(c->folder, name));
+            if (platform::IsOwnName(name, JOURNAL_PART_KIND))
+                c->journal = ReadBytes(platform::JoinPath(c->folder, name));
     };
     for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
         SCOPED_TRACE(mode == WALK_ENCRYPT ? "encrypt" : "decrypt");
