@@ -18,7 +18,9 @@ const size_t STRONG_MEMBER_MAX = STRONG_HEAD_SIZE - STRONG_HEADER_SIZE - 5 * STR
 // Plain bytes of a head, wiped when they go.
 struct PlainBytes {
     explicit PlainBytes(size_t length = 0) : bytes(length) {}
-    ~PlainBytes() { platform::WipeSecret(bytes.data(), bytes.size()); }
+    ~PlainBytes() {
+        if (!bytes.empty()) platform::WipeSecret(bytes.data(), bytes.size());
+    }
     PlainBytes(const PlainBytes&) = delete;
     PlainBytes& operator=(const PlainBytes&) = delete;
     std::vector<uint8_t> bytes;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "jobs/crypt_jobs.h"
@@ -13,8 +14,29 @@
 #include "platform/faults.h"
 #include "tests/strong/strong_fixtures.h"
 #include "tests/support/recording_view.h"
+#ifdef _WIN32
+#include "tests/support/held_file.h"
+#endif
 
 namespace {
+
+// Another program holding a file against writes while it lives.
+class CWriteHolder {
+public:
+#ifdef _WIN32
+    explicit CWriteHolder(const std::string& path) : m_held(path, FILE_SHARE_READ) {}
+#else
+    explicit CWriteHolder(const std::string& path) { platform::faults::HoldAgainstWrites(path); }
+    ~CWriteHolder() { platform::faults::Disarm(); }
+#endif
+    CWriteHolder(const CWriteHolder&) = delete;
+    CWriteHolder& operator=(const CWriteHolder&) = delete;
+
+private:
+#ifdef _WIN32
+    CHeldFile m_held;
+#endif
+};
 
 const char PASSWORD[] = "密码abc";
 
@@ -69,9 +91,11 @@ TEST(StrongJobs, DecryptionTellsEachOutcome) {
         const std::string path = dir.File("f");
         WriteBytes(path, c.file);
         Batch batch(dir);
-        if (c.held) platform::faults::HoldAgainstWrites(path);
-        batch.Run(path, WALK_DECRYPT, c.password);
-        platform::faults::Disarm();
+        {
+            std::optional<CWriteHolder> holder;
+            if (c.held) holder.emplace(path);
+            batch.Run(path, WALK_DECRYPT, c.password);
+        }
         const auto& lines = c.plain ? batch.view.Success() : batch.view.Failure();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], path + c.suffix);
