@@ -5,8 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "crypto/beside_file.h"
 #include "crypto/chunk_cipher.h"
-#include "crypto/source_check.h"
+#include "crypto/strong_header.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -22,9 +23,6 @@ const int MAGIC_OFFSET = 21;
 const int PAD_TENS_OFFSET = 19;
 const int PAD_UNITS_OFFSET = 20;
 const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
-// The kind of the engine's own names (platform::NewOwnName), beside the file it seals.
-const char TEMP_KIND[] = "tmp";
-const int TEMP_NAME_TRIES = 16;
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
 
@@ -58,117 +56,11 @@ bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
     return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t separator = platform::LastSeparator(path);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-// The file beside the source that becomes it, under a name of the program's own, made
-// exclusively and owner-only; removed unless it took the source's place. Swapped with the
-// source, its name holds the source until it is removed in turn.
-class TemporaryFile {
-public:
-    TemporaryFile(platform::Durability durability, ITemporaryFileLog* log) : m_durability(durability), m_log(log) {}
-    ~TemporaryFile() {
-        m_file.Close();
-        if (m_path.empty()) return;
-        // A file that stays is still on the log, so the next job removes it.
-        if (!m_bKept && !platform::RemoveFile(m_path)) return;
-        if (m_log != nullptr) m_log->Gone(m_path);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Made owner-only and exclusively, then given the source's owner and access rules before
-    // any byte reaches it.
-    int Create(const std::string& path, platform::File& source) {
-        if (!CreateBeside(path)) return FC_DEST_ERROR;
-        if (m_log != nullptr) m_log->Made(m_path, m_file);
-        switch (m_file.TakeAccessOf(source)) {
-        case platform::MetadataLoss::None: return FC_OK;
-        case platform::MetadataLoss::Owner: return FC_OWNER_NOT_KEPT;
-        case platform::MetadataLoss::Group: return FC_GROUP_NOT_KEPT;
-        case platform::MetadataLoss::AccessList: return FC_ACCESS_LIST_NOT_KEPT;
-        case platform::MetadataLoss::Attributes: return FC_ATTRIBUTES_NOT_KEPT;
-        }
-        return FC_ACCESS_LIST_NOT_KEPT;
-    }
-    platform::File& File() { return m_file; }
-    const std::string& Path() const { return m_path; }
-    // The source's metadata, its data on the disk when it must be, and the handle closed,
-    // so the file can replace the source.
-    bool Finish(platform::File& source) {
-        if (!m_file.TakeMetadataOf(source) || (m_durability == platform::Durability::OnDisk && !m_file.Flush()))
-            return false;
-        m_finished = m_file.Identity();
-        return m_finished.valid && m_file.Close();
-    }
-    bool ReplaceSource(const std::string& source) {
-        return m_bKept = platform::RenameOver(m_path, source, m_durability);
-    }
-    // Swaps this file with the source as read; its name then holds the source.
-    platform::Exchange ExchangeWith(const std::string& source, const platform::FileIdentity& read) {
-        if (m_log != nullptr) m_log->MayHold(m_path, read);
-        return platform::ExchangeFiles(m_path, source, m_durability);
-    }
-    // Puts back what came out of ExchangeWith. Whatever this name holds afterwards stays
-    // unless it is the finished file again.
-    void ExchangeBack(const std::string& source) {
-        m_bKept = platform::ExchangeFiles(m_path, source, m_durability) != platform::Exchange::Done ||
-                  !platform::IdentityOf(m_path).SameFile(m_finished);
-    }
-
-private:
-    // The log hears each name before the file exists, so no instant has a file it never heard of.
-    bool CreateBeside(const std::string& source) {
-        for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
-            const std::string name = platform::JoinPath(FolderOf(source), platform::NewOwnName(TEMP_KIND));
-            if (m_log != nullptr) m_log->Making(name);
-            if (m_file.CreateNew(name)) {
-                m_path = name;
-                return true;
-            }
-            if (m_log != nullptr) m_log->Gone(name);
-            if (!platform::FileExists(name)) return false;
-        }
-        return false;
-    }
-
-    platform::Durability m_durability;
-    ITemporaryFileLog* m_log;
-    std::string m_path;
-    platform::File m_file;
-    platform::FileIdentity m_finished;
-    bool m_bKept = false;
-};
-
-// The finished file takes the source's place, unless the source was written to, replaced
-// or given another name meanwhile: then it keeps what was done to it and stays as it is now.
-// Swapped with the source in one step, the file that came out is checked once more: a save
-// by rename, or a write, up to that step is never lost (but one whose last-write time was put
-// back between the first check and the swap, which leaves only the change time, and the swap
-// sets that). Where there is no such step, a save between the check and the rename still is.
-int Replace(platform::File& source, const SourceState& read, TemporaryFile& temp, const std::string& path) {
-    const int before = CheckSource(read, platform::IdentityOf(path), StateOf(source));
-    if (before != FC_OK) return before;
-    switch (temp.ExchangeWith(path, read.identity)) {
-    case platform::Exchange::Failed: return FC_REPLACE_ERROR;
-    case platform::Exchange::Unsupported:
-        // Windows renames over a file only once nobody holds it.
-        source.Close();
-        return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
-    case platform::Exchange::Done: break;
-    }
-    const int after = CheckSource(read, platform::IdentityOf(temp.Path()), StateOf(source), Renamed::Yes);
-    if (after != FC_OK) temp.ExchangeBack(path);
-    return after;
-}
-
 }  // namespace
 
 CFileCipher::CFileCipher() : m_nChunkSize(DEFAULT_CHUNK_SIZE) {}
 
-bool CFileCipher::IsTemporaryName(const std::string& name) { return platform::IsOwnName(name, TEMP_KIND); }
+bool CFileCipher::IsTemporaryName(const std::string& name) { return platform::IsOwnName(name, BESIDE_FILE_KIND); }
 
 CFileCipher::~CFileCipher() = default;
 
@@ -201,6 +93,8 @@ int CFileCipher::ProbeBytes(const uint8_t* bytes, int64_t length, const int sign
                             PadDigits* pad) {
     // Positions past the end match no field, so a short file is never a container.
     if (length < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
+    // Sealed already, in the strong container: never sealed again, nor opened as this one.
+    if (HasStrongMagic(bytes, static_cast<size_t>(length))) return FC_ALREADY_ENCRYPTED;
     if (std::any_of(bytes, bytes + CONTAINER_HEADER_SIZE, IsAsciiLetter)) return FC_NOT_ENCRYPTED;
     if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
     for (int i = 0; i < SIGNATURE_LENGTH; ++i)
@@ -236,7 +130,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 
     uint8_t header[CONTAINER_HEADER_SIZE];
     MakeHeader(signature, length, header);
-    TemporaryFile temp(m_durability, m_temporaryLog);
+    CBesideFile temp(m_durability, m_temporaryLog);
     const int created = temp.Create(path, source);
     if (created != FC_OK) return created;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
@@ -244,7 +138,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     if (sealed != FC_OK) return sealed;
     if (!trailer.empty() && !temp.File().Write(trailer.data(), trailer.size())) return FC_WRITE_ERROR;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
-    return Replace(source, read, temp, path);
+    return temp.Replace(source, read, path);
 }
 
 template <typename EndsLikePaddingCheck>
@@ -330,13 +224,13 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (pad < 0) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    TemporaryFile temp(m_durability, m_temporaryLog);
+    CBesideFile temp(m_durability, m_temporaryLog);
     const int created = temp.Create(path, source);
     if (created != FC_OK) return created;
     const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
     if (unsealed != FC_OK) return unsealed;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
-    return Replace(source, read, temp, path);
+    return temp.Replace(source, read, path);
 }
 
 int CFileCipher::PadOf(const PadDigits& digits, int64_t bodyLength) {

@@ -135,8 +135,8 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     }
     probe.Close();
     if (m_bStrong) {
-        // A strong seal rewrites the whole file, whatever its size.
-        if (RefusedHardLinks(path, target)) return;
+        // A small file is rewritten; a large one's head may not fit, and then it is too.
+        if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
@@ -161,8 +161,9 @@ void CCryptJobs::DecryptTarget(const std::string& path, const std::string& targe
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
+        const bool writable = CanWriteInPlace(target, probe);
         probe.Close();
-        if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, given, times);
+        DecryptStrong(path, target, given, times, writable);
         return;
     }
     const std::string& password = PasswordOrDefault(given);
