@@ -321,7 +321,7 @@ class Bench:
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
               f"decrypt {self.peak_kib([self.ostrilan, 'decrypt', '--password-stdin', path], PASSWORD)} KiB")
         frames = self.sparse_head_file("frames", frame_lines(HEAD, random.Random(24)))
-        print(f"  second head: a film's frame lines, in a file of the same length, sparse past the head")
+        print("  second head: a film's frame lines, in a file of the same length, sparse past the head")
         self.head_rows("frame lines", frames, (0.75, 0.50))
 
     def many_files(self):
