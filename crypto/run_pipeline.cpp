@@ -106,7 +106,9 @@ private:
         m_slots.emplace_back(new (std::nothrow) RunSlot(m_layout));
         return m_slots.back() && m_slots.back()->out;
     }
-    RunSlot& SlotOf(int64_t run) const { return *m_slots[static_cast<size_t>(run) % m_slots.size()]; }
+    RunSlot& SlotOf(int64_t run) const {
+        return *m_slots[static_cast<size_t>(run % static_cast<int64_t>(m_slots.size()))];
+    }
 
     // Reads and ciphers run `run` into its slot; FC_OK or the step's code.
     int ReadAndCipher(int64_t run) {
