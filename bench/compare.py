@@ -299,8 +299,7 @@ class Bench:
                 pigz.append(run(f"'{self.pigz}' -6 -c '{head_path}' > /dev/null", shell=True))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
-        zlib_warm = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
-                                         capture_output=True).stdout)
+        zlib_warm = self.zlib_warm(path)
         enc_m = self.report("ostrilan encrypt (head form)", enc)
         dec_m = self.report("ostrilan decrypt (head form)", dec)
         zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
