@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "crypto/beside_file.h"
 #include "crypto/chunk_cipher.h"
+#include "crypto/run_pipeline.h"
+#include "crypto/source_check.h"
 #include "crypto/strong_header.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -16,7 +16,8 @@ namespace {
 
 const int DEFAULT_CHUNK_SIZE = 65 * 1024;
 const int MAX_CHUNK_SIZE_KB = 65536;
-// Files move through the cipher several chunks per read and write; memory stays near 3 MB.
+// Files move through the cipher several chunks per read and write (eight: the lanes the
+// fastest rows seal side by side); three runs' buffers, about 4 MB.
 const int64_t RUN_CHUNKS = 8;
 const int BLOCK = 16;
 const int MAGIC_OFFSET = 21;
@@ -25,27 +26,6 @@ const int PAD_UNITS_OFFSET = 20;
 const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
-
-const int64_t PAGE = 4096;
-
-// A buffer whose first byte sits at the same offset within a memory page as the file
-// position it moves to or from. The system copies between the cache and such a buffer
-// page by page; at a skew the same copy takes several times as long.
-class FileBuffer {
-public:
-    FileBuffer(int64_t bytes, int64_t filePosition)
-        : m_storage(new (std::nothrow) uint8_t[static_cast<size_t>(bytes + PAGE)]) {
-        if (!m_storage) return;
-        const int64_t address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_storage.get()) % PAGE);
-        m_data = m_storage.get() + (filePosition % PAGE - address + PAGE) % PAGE;
-    }
-    explicit operator bool() const { return m_data != nullptr; }
-    uint8_t* get() const { return m_data; }
-
-private:
-    std::unique_ptr<uint8_t[]> m_storage;
-    uint8_t* m_data = nullptr;
-};
 
 // The container's key is the password's tag.
 bool InitCipher(CChunkCipher& cipher, int direction, const std::string& tag) {
@@ -185,24 +165,24 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
                           const std::string& password) {
     CChunkCipher cipher(m_nChunkSize);
     if (!InitCipher(cipher, CIPHER_ENCRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
-
-    const int64_t runBytes = RunBytes(length);
-    // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
-    FileBuffer plain(runBytes, 0);
-    FileBuffer sealed(runBytes + BLOCK, CONTAINER_HEADER_SIZE);
-    if (!plain || !sealed) return FC_ALLOC_ERROR;
-
     if (!source.Seek(0)) return FC_SOURCE_ERROR;
-    for (int64_t done = 0; done < length;) {
-        const int64_t count = std::min(runBytes, length - done);
-        if (source.Read(plain.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        const int64_t sealedCount = cipher.Seal(plain.get(), count, sealed.get());
-        if (sealedCount < 0) return FC_CIPHER_ERROR;
-        if (!target.Write(sealed.get(), static_cast<size_t>(sealedCount))) return FC_WRITE_ERROR;
-        done += count;
+
+    // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
+    const RunLayout layout{RunBytes(length), 0, CONTAINER_HEADER_SIZE, BLOCK};
+    RunSteps steps;
+    steps.read = [&](uint8_t* plain, int64_t count) {
+        return source.Read(plain, static_cast<size_t>(count)) == count ? FC_OK : FC_SOURCE_ERROR;
+    };
+    steps.cipher = [&](const uint8_t* plain, int64_t count, uint8_t* sealed, int64_t& made) {
+        made = cipher.Seal(plain, count, sealed);
+        return made < 0 ? FC_CIPHER_ERROR : FC_OK;
+    };
+    steps.write = [&](const uint8_t* sealed, int64_t made, int64_t done) {
+        if (!target.Write(sealed, static_cast<size_t>(made))) return FC_WRITE_ERROR;
         if (m_progress) m_progress(done, length);
-    }
-    return FC_OK;
+        return FC_OK;
+    };
+    return PipeRuns(length, layout, steps);
 }
 
 int CFileCipher::DecryptFile(const std::string& path, const std::string& password,
@@ -287,25 +267,26 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
                             const std::string& password) {
     CChunkCipher cipher(m_nChunkSize);
     if (!InitCipher(cipher, CIPHER_DECRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
-
-    const int64_t runBytes = RunBytes(bodyLength);
-    FileBuffer body(runBytes, CONTAINER_HEADER_SIZE);
-    FileBuffer plain(runBytes, 0);
-    if (!body || !plain) return FC_ALLOC_ERROR;
-
-    const bool paddingRequired = PaddingRequired(bodyLength, pad);
     if (!source.Seek(CONTAINER_HEADER_SIZE)) return FC_SOURCE_ERROR;
-    for (int64_t done = 0; done < bodyLength;) {
-        const int64_t count = std::min(runBytes, bodyLength - done);
-        if (source.Read(body.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        if (cipher.Unseal(body.get(), count, plain.get()) != CIPHER_OK) return FC_CIPHER_ERROR;
-        done += count;
-        const int64_t keep = done == bodyLength ? LastRunKept(plain.get(), count, pad, paddingRequired) : count;
+
+    const RunLayout layout{RunBytes(bodyLength), CONTAINER_HEADER_SIZE, 0, 0};
+    const bool paddingRequired = PaddingRequired(bodyLength, pad);
+    RunSteps steps;
+    steps.read = [&](uint8_t* body, int64_t count) {
+        return source.Read(body, static_cast<size_t>(count)) == count ? FC_OK : FC_SOURCE_ERROR;
+    };
+    steps.cipher = [&](const uint8_t* body, int64_t count, uint8_t* plain, int64_t& made) {
+        made = count;
+        return cipher.Unseal(body, count, plain) == CIPHER_OK ? FC_OK : FC_CIPHER_ERROR;
+    };
+    steps.write = [&](const uint8_t* plain, int64_t made, int64_t done) {
+        const int64_t keep = done == bodyLength ? LastRunKept(plain, made, pad, paddingRequired) : made;
         if (keep < 0) return FC_MALFORMED;
-        if (!target.Write(plain.get(), static_cast<size_t>(keep))) return FC_WRITE_ERROR;
+        if (!target.Write(plain, static_cast<size_t>(keep))) return FC_WRITE_ERROR;
         if (m_progress) m_progress(done, bodyLength);
-    }
-    return FC_OK;
+        return FC_OK;
+    };
+    return PipeRuns(bodyLength, layout, steps);
 }
 
 std::string CFileCipher::ReadSignature(const std::string& path) {
