@@ -119,25 +119,30 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!file.Identity().Unchanged(read) || !platform::IdentityOf(path).SameFile(read)) return false;
     if (!m_lock.StillHeld()) return TellLockLost();
     const std::string resolved = platform::ResolvedPath(path);
-    CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
-    if (!journal.Write(CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times), original, head,
-                       HEAD_SIZE)) {
-        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        return false;
+    const CHeadJournal::Target target = CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times);
+    // The private folder's reused journal, unless it still holds a record of its own (a job
+    // that could not apply it left it for a later one): then one made for this job alone.
+    CHeadJournal journal(platform::JoinPath(PrivateFolder(), REUSED_JOURNAL_NAME), CHeadJournal::JOURNAL_REUSED);
+    if (!journal.Write(target, original, head, HEAD_SIZE)) {
+        journal = CHeadJournal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
+        if (!journal.Write(target, original, head, HEAD_SIZE)) {
+            m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+            return false;
+        }
     }
     // Nor written to while the journal was: the journal holds a head the file no longer has.
     if (!file.Identity().Unchanged(read)) {
-        journal.Remove();
+        journal.Retire();
         return false;
     }
     // Another copy let in meanwhile may be applying the journal: the head stays as it was.
     if (!m_lock.StillHeld()) {
-        journal.Remove();
+        journal.Retire();
         return TellLockLost();
     }
     bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
     written = file.Close() && written;
-    if (written && journal.Remove()) return true;
+    if (written && journal.Retire()) return true;
     std::string journalFile;
     std::string keptAt;
     const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
@@ -165,8 +170,9 @@ bool CCryptJobs::CompletePendingJournal() {
         // copy's, in use.
         if (!m_lock.StillHeld()) return false;
         const std::string& name = search.Name();
-        if (platform::IsOwnName(name, JOURNAL_KIND)) {
-            CHeadJournal journal(search.Path());
+        const bool reused = name == REUSED_JOURNAL_NAME;
+        if (reused || platform::IsOwnName(name, JOURNAL_KIND)) {
+            CHeadJournal journal(search.Path(), reused ? CHeadJournal::JOURNAL_REUSED : CHeadJournal::JOURNAL_ONCE);
             std::string journalFile;
             std::string keptAt;
             const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
