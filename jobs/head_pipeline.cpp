@@ -1,0 +1,46 @@
+#include "jobs/head_pipeline.h"
+
+#include <exception>
+#include <utility>
+
+CHeadPipeline::~CHeadPipeline() { FinishAll(); }
+
+void CHeadPipeline::Add(const platform::FileIdentity& file, Work work, Finish finish) {
+    while (!m_jobs.empty() && m_jobs.size() >= m_depth) FinishOldest();
+    Job job{file, std::future<void>(), std::move(finish)};
+    if (m_depth > 1) {
+        try {
+            job.done = std::async(std::launch::async, work);
+        } catch (const std::exception&) {
+            // No thread to be had: the work runs here, as a serial job's would.
+        }
+    }
+    if (!job.done.valid()) {
+        std::promise<void> ran;
+        work();
+        ran.set_value();
+        job.done = ran.get_future();
+    }
+    m_jobs.push_back(std::move(job));
+    if (m_depth == 1) FinishAll();
+}
+
+bool CHeadPipeline::Holds(const platform::FileIdentity& file) const {
+    for (const Job& job : m_jobs)
+        if (job.file.SameFile(file)) return true;
+    return false;
+}
+
+void CHeadPipeline::FinishAll() {
+    while (!m_jobs.empty() && !m_bFinishing) FinishOldest();
+}
+
+void CHeadPipeline::FinishOldest() {
+    if (m_bFinishing || m_jobs.empty()) return;
+    m_bFinishing = true;
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    job.done.wait();
+    job.finish();
+    m_bFinishing = false;
+}
