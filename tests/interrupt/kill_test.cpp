@@ -253,7 +253,9 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
         bool encrypted;
     };
     std::vector<Item> items;
-    const size_t sizes[] = {1, 16, 179184, 179200, 179201, 700000, static_cast<size_t>(LARGE_FILE_SIZE) + 5};
+    // Two large files of text next to each other in the walk: their heads are in flight together.
+    const size_t large = static_cast<size_t>(LARGE_FILE_SIZE);
+    const size_t sizes[] = {1, 16, 179184, 179200, 179201, 700000, large + 5, large + 7};
     for (size_t size : sizes) {
         const std::string path = m_files.File("文件 " + std::to_string(size));
         const Bytes plain = size % 2 ? TextBytes(size, 4) : RandomBytes(size, 4);
