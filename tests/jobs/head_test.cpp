@@ -562,8 +562,7 @@ TEST_F(ReusedJournalTest, HeadJobsRewriteOneJournalFileAndLeaveItEmpty) {
 // A record the next job could not apply (its file held) is never written over: later head
 // jobs take a journal of their own, and the record is applied once its file can be written.
 TEST_F(ReusedJournalTest, APendingRecordIsKeptUntilItIsApplied) {
-    CHeadJournal reused = Reused();
-    ASSERT_TRUE(reused.Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+    ASSERT_TRUE(Reused().Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
     WritePages(newHead, 0, PAGES_WRITTEN);
     const Bytes torn = ReadBytes(path);
     const std::string other = files.File("other.mkv");
@@ -604,12 +603,15 @@ TEST_F(ReusedJournalTest, OnlyAMarkedRecordOfItsOwnJobIsApplied) {
         WriteBytes(path, plain);
         CHeadJournal::Target target = JournalTargetOf(path);
         target.startedAt -= c.writtenBefore;
-        CHeadJournal journal = Reused();
-        ASSERT_TRUE(journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
-        WritePages(newHead, 0, PAGES_WRITTEN);
-        if (c.markedEmpty) {
-            ASSERT_TRUE(journal.Retire());
+        {
+            // Let go before the next job reads it, as a killed job's file is.
+            CHeadJournal journal = Reused();
+            ASSERT_TRUE(journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
+            if (c.markedEmpty) {
+                ASSERT_TRUE(journal.Retire());
+            }
         }
+        WritePages(newHead, 0, PAGES_WRITTEN);
         const Bytes left = ReadBytes(path);
         std::string filePath;
         std::string keptAt;
