@@ -13,7 +13,7 @@ CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
     PlanHeadJobs();
 }
 
-CCryptJobs::~CCryptJobs() { FinishHeadJobs(); }
+CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
     FinishHeadJobs();
@@ -31,7 +31,7 @@ void CCryptJobs::BeginBatch() {
 
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
-        if (m_bBatchStopped || UserStopped()) return;
+        if (m_bBatchStopped || UserStopped()) break;
         if (RemovedAsLeftover(path)) {
             // A killed job's temporary file, named directly: nothing of the user's to rewrite.
         } else {

@@ -222,6 +222,6 @@ private:
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end
     int m_nLastDerivations = 0;
     unsigned m_nUsableCpus = 1;
-    // Last: its jobs in flight are finished before anything they use goes.
+    // Last: its threads end before anything else goes.
     CHeadPipeline m_headPipeline;
 };

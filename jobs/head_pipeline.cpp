@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-CHeadPipeline::~CHeadPipeline() { FinishAll(); }
-
 void CHeadPipeline::Add(const platform::FileIdentity& file, Work work, Finish finish) {
     while (!m_jobs.empty() && m_jobs.size() >= m_depth) FinishOldest();
     Job job{file, std::future<void>(), std::move(finish)};
@@ -37,10 +35,14 @@ void CHeadPipeline::FinishAll() {
 
 void CHeadPipeline::FinishOldest() {
     if (m_bFinishing || m_jobs.empty()) return;
-    m_bFinishing = true;
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
     job.done.wait();
+    // Lines the finish gives reach here again: they must not finish later jobs first.
+    struct Finishing {
+        explicit Finishing(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~Finishing() { m_flag = false; }
+        bool& m_flag;
+    } finishing(m_bFinishing);
     job.finish();
-    m_bFinishing = false;
 }

@@ -23,7 +23,9 @@ public:
     CHeadPipeline() = default;
     CHeadPipeline(const CHeadPipeline&) = delete;
     CHeadPipeline& operator=(const CHeadPipeline&) = delete;
-    ~CHeadPipeline();
+    // Jobs still in flight (a walk left by an exception) are dropped once their work ends:
+    // nothing they made reached the disk.
+    ~CHeadPipeline() = default;
 
     // At most this many files in flight; 1 runs each job whole before the next.
     void SetDepth(size_t depth) { m_depth = depth == 0 ? 1 : depth; }
