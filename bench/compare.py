@@ -393,7 +393,7 @@ class Bench:
             base_enc = self.report("baseline encrypt folder", t["base_enc"])
             base_dec = self.report("baseline decrypt folder", t["base_dec"])
             print(line + f"; baseline encrypt {fps(base_enc):.1f}, decrypt {fps(base_dec):.1f}")
-            print(f"  encrypt files/s / baseline     {base_enc / enc_m:5.2f}  (target >= 1.50)")
+            print(f"  encrypt files/s / baseline     {base_enc / enc_m:5.2f}  (target >= 4.00)")
             print(f"  decrypt files/s / baseline     {base_dec / dec_m:5.2f}")
         else:
             print(line + "  (no --baseline: no comparison)")

@@ -8,6 +8,8 @@
 
 #include "fuzz/fuzz_files.h"
 #include "jobs/crypt_jobs.h"
+#include "jobs/head_journal.h"
+#include "platform/fs.h"
 #include "tests/support/recorded_jobs.h"
 
 namespace {
@@ -50,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.view.ListCount(LIST_SUCCESS) + run.view.ListCount(LIST_FAIL) != 1) FuzzFailure("not exactly one result line");
     if (std::filesystem::file_size(large.path) != static_cast<uintmax_t>(LARGE_FILE_SIZE))
         FuzzFailure("the file changed its length");
-    for (const auto& entry : std::filesystem::directory_iterator(large.folder))
-        if (entry.path().filename() != LOCK_NAME) FuzzFailure("a temporary file stayed in the private folder");
+    // Beside the lock only the reused journal stays, and it holds no record.
+    for (const auto& entry : std::filesystem::directory_iterator(large.folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != LOCK_NAME && name != REUSED_JOURNAL_NAME) FuzzFailure("a temporary file stayed in the private folder");
+    }
+    if (CHeadJournal(platform::JoinPath(large.folder, REUSED_JOURNAL_NAME), CHeadJournal::JOURNAL_REUSED).Pending())
+        FuzzFailure("the reused journal holds a record after the job");
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/system.h"
+
 namespace {
 
 const int GZIP_WINDOW = 15 + 16;  // the gzip wrapper, as gzopen writes it
@@ -160,14 +162,19 @@ bool GzipBlocks(const uint8_t* bytes, size_t count, unsigned blocks, std::vector
     }
 }
 
-unsigned GzipBlockCount(size_t count) {
+unsigned GzipBlockCount(size_t count, unsigned cpus) {
     const size_t byLength = std::max<size_t>(1, count / MIN_BLOCK_BYTES);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<size_t>(cores, byLength));
+    return static_cast<unsigned>(std::min<size_t>(std::max(1u, cpus), byLength));
 }
 
+unsigned GzipBlockCount(size_t count) { return GzipBlockCount(count, platform::UsableCpuCount()); }
+
 bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, std::vector<uint8_t>& member) {
-    const unsigned blocks = GzipBlockCount(count);
+    return GzipFitting(bytes, count, maxLength, platform::UsableCpuCount(), member);
+}
+
+bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, unsigned cpus, std::vector<uint8_t>& member) {
+    const unsigned blocks = GzipBlockCount(count, cpus);
     const bool made = GzipBlocks(bytes, count, blocks, member);
     if ((made && member.size() <= maxLength) || blocks == 1) return made;
     return GzipSerial(bytes, count, member);

@@ -12,11 +12,14 @@
 bool GzipSerial(const uint8_t* bytes, size_t count, std::vector<uint8_t>& member);
 // `blocks` blocks of (nearly) equal length, one thread each; 1 is the serial form.
 bool GzipBlocks(const uint8_t* bytes, size_t count, unsigned blocks, std::vector<uint8_t>& member);
-// How many blocks GzipFitting takes for `count` bytes on this machine.
+// How many blocks GzipFitting takes for `count` bytes given `cpus` CPUs; without them, on the
+// CPUs this process may use (not the machine's cores: a container or a pinned job has fewer).
+unsigned GzipBlockCount(size_t count, unsigned cpus);
 unsigned GzipBlockCount(size_t count);
-// The block form unless it is longer than `maxLength` (or could not be made); then the serial
-// form, the one the gzip file writer has always written, so the caller's limit refuses
-// nothing it accepted before.
+// The block form on `cpus` CPUs unless it is longer than `maxLength` (or could not be made);
+// then the serial form, the one the gzip file writer has always written, so the caller's
+// limit refuses nothing it accepted before.
+bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, unsigned cpus, std::vector<uint8_t>& member);
 bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, std::vector<uint8_t>& member);
 // Inflates a gzip file (its members one after the other, as a gzip reader takes them, and
 // nothing after a member that is not another member) into `out`. True only when it holds

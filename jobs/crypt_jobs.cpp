@@ -9,12 +9,16 @@
 
 CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
     : m_strDefaultPassword(std::move(defaultPassword)), m_lock(view), m_lockAwareView(view, m_lock),
-      m_view(m_lockAwareView) {}
+      m_orderedView(m_lockAwareView, [this] { FinishHeadJobs(); }), m_view(m_orderedView) {
+    PlanHeadJobs();
+}
 
 CCryptJobs::~CCryptJobs() = default;
 
 void CCryptJobs::BeginBatch() {
-    // Each batch checks the private folder and looks for journals anew.
+    FinishHeadJobs();
+    // Each batch checks the private folder and looks for journals anew, and counts its CPUs.
+    PlanHeadJobs();
     m_lock.Close();
     m_bBatchStopped = false;
     m_strongBatch.reset();
@@ -27,15 +31,15 @@ void CCryptJobs::BeginBatch() {
 
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
     for (const std::string& path : paths) {
-        if (m_bBatchStopped || UserStopped()) return;
+        if (m_bBatchStopped || UserStopped()) break;
         if (RemovedAsLeftover(path)) {
             // A killed job's temporary file, named directly: nothing of the user's to rewrite.
-        } else if (mode == WALK_ENCRYPT)
-            EncryptOneFile(path, password);
-        else
-            DecryptOneFile(path, password);
+        } else {
+            RunFileJob(path, password, mode == WALK_ENCRYPT ? &CCryptJobs::EncryptTarget : &CCryptJobs::DecryptTarget);
+        }
         m_view.FileJobDone();
     }
+    FinishHeadJobs();
 }
 
 void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
@@ -55,6 +59,7 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::EndBatch(WalkMode mode) {
+    FinishHeadJobs();
     m_nLastDerivations = StrongDerivations();
     m_strongBatch.reset();
     // The lock's file is kept from job to job of a batch only.

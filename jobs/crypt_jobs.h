@@ -9,10 +9,12 @@
 #include "crypto/file_cipher.h"
 #include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
+#include "jobs/head_pipeline.h"
 #include "jobs/job_lock.h"
 #include "jobs/job_texts.h"
 #include "jobs/job_view.h"
 #include "jobs/lock_aware_view.h"
+#include "jobs/ordered_view.h"
 #include "platform/fs.h"
 
 class CFileProbe;
@@ -43,6 +45,8 @@ public:
 
     // crypt_jobs.cpp: batches, the private folder, the password tag.
     // A batch: empties both lists, runs the jobs, sets the closing text unless it stopped.
+    // Within one list of files or one folder walk the head jobs of large files overlap
+    // (jobs/head_pipeline.h); each of these calls returns with every line of its files given.
     void BeginBatch();
     void RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password);
     // Files as file jobs, folders walked, in the order given; a path that does not exist stops the batch.
@@ -86,6 +90,8 @@ public:
     int UnsealMember(const uint8_t* sealed, size_t length, const std::string& password,
                      std::vector<uint8_t>& member);
     void SetSignatureDigits(std::string& text);
+    // The digits of a signature's text (padded with zeros to its length), into `digits`.
+    static void SignatureDigits(std::string& text, int digits[SIGNATURE_LENGTH]);
     platform::FileTimes SaveFileTimes(const std::string& path);
     void RestoreFileTimes(const std::string& path, const platform::FileTimes& times);
     static std::string SealResultText(int code, bool afterDecryption);
@@ -110,9 +116,11 @@ public:
     std::string m_strSignatureText;
 
 private:
-    // Made before the view the jobs use, which holds messages back while the lock is held.
+    // Made before the view the jobs use, which holds messages back while the lock is held
+    // and lets the head jobs in flight give their lines before any later one.
     CJobLock m_lock;
     CLockAwareView m_lockAwareView;
+    COrderedView m_orderedView;
 
 protected:
     IJobView& m_view;
@@ -163,6 +171,26 @@ private:
     int SealStrongHead(const std::string& path, CStrongBatch& batch, const platform::FileTimes& times);
     int OpenStrongHead(const std::string& path, CStrongBatch& batch, const platform::FileTimes& times);
 
+    // head_crypt.cpp: a head job in two halves. The new head is made (read, compressed and
+    // sealed, or unsealed and inflated) on any thread, from what the job holds alone; then it
+    // is written, with its journal, and the job's line given, on the batch's thread.
+    struct HeadWork;
+    HeadWork NewHeadWork(bool encrypting, const std::string& password, unsigned cpus);
+    static void MakeHead(const std::string& path, HeadWork& work);
+    bool WriteMadeHead(const std::string& path, const HeadWork& work, bool wasReadOnly,
+                       const platform::FileTimes& times);
+    // The head job of a file the checks let through, in flight until its turn to be written.
+    void QueueHeadJob(const std::string& path, const std::string& target, const std::string& password,
+                      bool encrypting, bool wasReadOnly, const CKeptTimes& times);
+    void FinishHeadJob(const std::string& path, const std::string& target, const HeadWork& work, bool wasReadOnly,
+                       const CKeptTimes& times);
+    // Writes every head in flight, with its line.
+    void FinishHeadJobs();
+    // How many heads may be in flight, and how many CPUs the next one's blocks get, from the
+    // CPUs this process may use and the memory free.
+    void PlanHeadJobs();
+    unsigned NextHeadCpus() const;
+
     // head_crypt.cpp: the steps of HeadEncrypt and HeadDecrypt without the file's times,
     // which their caller keeps; the head write keeps them in the journal.
     bool HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
@@ -201,4 +229,7 @@ private:
     bool m_bStrong = false;
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end
     int m_nLastDerivations = 0;
+    unsigned m_nUsableCpus = 1;
+    // Last: its threads end before anything else goes.
+    CHeadPipeline m_headPipeline;
 };

@@ -83,10 +83,12 @@ int CCryptJobs::SizeClassOf(int64_t length) {
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
     RunFileJob(path, givenPassword, &CCryptJobs::EncryptTarget);
+    FinishHeadJobs();
 }
 
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
     RunFileJob(path, givenPassword, &CCryptJobs::DecryptTarget);
+    FinishHeadJobs();
 }
 
 void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job) {
@@ -97,6 +99,9 @@ void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPas
 void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
                               const std::string& givenPassword, TargetJob job) {
     if (RefusedKind(path, entry)) return;
+    // Another name of a file whose head is in flight (a hard link, or the same path given
+    // twice) is looked at only once that head is written, as a serial job would find it.
+    if (m_headPipeline.InFlight() > 0 && m_headPipeline.Holds(platform::IdentityOf(target))) FinishHeadJobs();
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) {
         AddFailureLine(path + SUFFIX_NOT_LOCKED + LOCK_REASON_SEPARATOR + m_lock.WhyNotHeld());
@@ -140,14 +145,16 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
-    if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
     const std::string& used = PasswordOrDefault(password);
-    int sealCode = FC_OK;
-    const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, used, readOnly, times.Times())
-                                                   : (sealCode = SealSteps(target, used, false, readOnly)) == FC_OK;
-    // A seal gets the times back whatever its code, but over a file another program wrote
-    // meanwhile; a failed head job has written nothing.
-    if (encrypted || (sizeClass == SIZE_SMALL && sealCode != FC_SOURCE_CHANGED)) times.Restore();
+    if (sizeClass == SIZE_LARGE) {
+        QueueHeadJob(path, target, used, true, readOnly, times);
+        return;
+    }
+    if (RefusedHardLinks(path, target)) return;
+    const int sealCode = SealSteps(target, used, false, readOnly);
+    const bool encrypted = sealCode == FC_OK;
+    // A seal gets the times back whatever its code, but over a file another program wrote meanwhile.
+    if (sealCode != FC_SOURCE_CHANGED) times.Restore();
     if (!encrypted) {
         const char* reason = RefusalReason(sealCode);
         AddFailureLine(path + (reason != nullptr ? reason : SUFFIX_ENCRYPT_FAILED));
@@ -190,12 +197,7 @@ void CCryptJobs::DecryptHeadForm(const std::string& path, const std::string& tar
         return;
     }
     probe.Close();
-    if (!HeadDecryptSteps(target, password, times.Times())) {
-        AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
-        return;
-    }
-    times.Restore();
-    AddSuccessLine(path + SUFFIX_DECRYPTED);
+    QueueHeadJob(path, target, password, false, false, times);
 }
 
 void CCryptJobs::DecryptContainer(const std::string& path, const std::string& target, const std::string& password,

@@ -4,6 +4,7 @@
 void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std::string& password) {
     const std::string resolved = platform::ResolvedPath(folder);
     WalkResolvedFolder(folder, resolved.empty() ? folder : resolved, mode, password);
+    FinishHeadJobs();
 }
 
 void CCryptJobs::WalkResolvedFolder(const std::string& folder, const std::string& resolved, WalkMode mode,

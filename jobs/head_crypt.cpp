@@ -1,16 +1,21 @@
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "gz/gzip_blocks.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
 #include "jobs/head_read.h"
+#include "jobs/job_cipher.h"
 #include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
 #include "jobs/temp_files.h"
 #include "platform/dir_search.h"
 #include "platform/file.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -42,6 +47,142 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>& head, platform::Fil
            file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
 }
 
+// What a head job makes before it writes: given the password, the run's signature and the
+// CPUs for its blocks, it reads the head (and which file it was) and makes the new one.
+struct CCryptJobs::HeadWork {
+    bool encrypting = true;
+    std::string password;
+    int signature[SIGNATURE_LENGTH] = {};
+    unsigned cpus = 1;
+    Buffer original;
+    platform::FileIdentity read;
+    Buffer head;
+    bool made = false;
+    const char* message = nullptr;  // shown for a head that could not be made
+};
+
+namespace {
+
+// Each head in flight holds its head as read, the gzip member, the sealed form and the new head.
+const uint64_t BYTES_PER_HEAD_IN_FLIGHT = 4 * static_cast<uint64_t>(HEAD_SIZE);
+// Past this many, more heads in flight only hold more memory: the writes go one at a time.
+const unsigned MOST_HEADS_IN_FLIGHT = 8;
+
+}  // namespace
+
+void CCryptJobs::PlanHeadJobs() {
+    m_nUsableCpus = platform::UsableCpuCount();
+    // At most an eighth of the memory free.
+    const uint64_t byMemory = platform::AvailablePhysicalMemory() / 8 / BYTES_PER_HEAD_IN_FLIGHT;
+    const uint64_t heads = std::min<uint64_t>(std::min<uint64_t>(m_nUsableCpus, MOST_HEADS_IN_FLIGHT), byMemory);
+    m_headPipeline.SetDepth(static_cast<size_t>(std::max<uint64_t>(1, heads)));
+}
+
+unsigned CCryptJobs::NextHeadCpus() const {
+    // A head alone takes every CPU; among others in flight, its share of them.
+    return std::max(1u, m_nUsableCpus / static_cast<unsigned>(m_headPipeline.InFlight() + 1));
+}
+
+CCryptJobs::HeadWork CCryptJobs::NewHeadWork(bool encrypting, const std::string& password, unsigned cpus) {
+    HeadWork work;
+    work.encrypting = encrypting;
+    work.password = password;
+    work.cpus = cpus;
+    if (encrypting) {
+        // The run's signature is fixed by its first seal, in the batch's order.
+        if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
+        SignatureDigits(m_strSignatureText, work.signature);
+    }
+    return work;
+}
+
+void CCryptJobs::MakeHead(const std::string& path, HeadWork& work) {
+    try {
+        work.original.assign(HEAD_SIZE + 2, 0);
+        if (!ReadHead(path, work.original, work.read)) return;
+        CJobCipher cipher;
+        Buffer member;
+        if (work.encrypting) {
+            // Compressed and sealed in memory: only the journal and the head reach the disk.
+            if (!GzipFitting(work.original.data(), HEAD_SIZE, GZIP_HEAD_MAX, work.cpus, member)) {
+                work.message = MSG_TEMP_WRITE_FAILED;
+                return;
+            }
+            Buffer sealed;
+            if (cipher.SealBytes(member.data(), member.size(), work.password, work.signature, sealed) != FC_OK) return;
+            if (sealed.size() > static_cast<size_t>(SEALED_HEAD_MAX)) {
+                work.message = MSG_HEAD_TOO_LARGE;
+                return;
+            }
+            work.head.assign(HEAD_SIZE, 0);
+            std::memcpy(work.head.data(), sealed.data(), sealed.size());
+            CompleteEncryptedHead(work.head, static_cast<uint32_t>(sealed.size()), cipher.PasswordTag(work.password));
+        } else {
+            const uint32_t sealedLength = GetLe32(work.original.data() + HEAD_LENGTH_OFFSET);
+            if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return;
+            // Unsealed straight from the head as read, with the signature it carries.
+            std::string signature = CFileCipher::SignatureOf(work.original.data(), sealedLength);
+            if (signature.empty()) return;
+            int digits[SIGNATURE_LENGTH] = {};
+            SignatureDigits(signature, digits);
+            if (cipher.UnsealBytes(work.original.data(), sealedLength, work.password, digits, member) != FC_OK) return;
+            if (!DecompressHead(member, work.head)) return;
+        }
+        work.made = true;
+    } catch (const std::exception&) {
+        work.made = false;
+    }
+}
+
+bool CCryptJobs::WriteMadeHead(const std::string& path, const HeadWork& work, bool wasReadOnly,
+                               const platform::FileTimes& times) {
+    if (!work.made) {
+        if (work.message != nullptr) m_view.ShowMessage(work.message);
+        return false;
+    }
+    if (!work.encrypting) return WriteHead(path, work.head.data(), work.original.data(), work.read, times);
+    CReadOnlyLift readOnly(path, wasReadOnly);
+    if (!readOnly.Lifted() || !WriteHead(path, work.head.data(), work.original.data(), work.read, times)) return false;
+    readOnly.KeepCleared();
+    return true;
+}
+
+void CCryptJobs::QueueHeadJob(const std::string& path, const std::string& target, const std::string& password,
+                              bool encrypting, bool wasReadOnly, const CKeptTimes& times) {
+    // The file's own hold of the lock lasts until its head is written: while any head is in
+    // flight no other copy holds the lock, reads a head or applies a journal.
+    if (!m_lock.Hold(PrivateFolder())) {
+        AddFailureLine(path + (encrypting ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED));
+        return;
+    }
+    const std::shared_ptr<HeadWork> work = std::make_shared<HeadWork>(NewHeadWork(encrypting, password, NextHeadCpus()));
+    m_headPipeline.Add(
+        platform::IdentityOf(target), [work, target] { MakeHead(target, *work); },
+        [this, work, path, target, wasReadOnly, times] {
+            FinishHeadJob(path, target, *work, wasReadOnly, times);
+            m_lock.Release();
+        });
+}
+
+void CCryptJobs::FinishHeadJob(const std::string& path, const std::string& target, const HeadWork& work,
+                               bool wasReadOnly, const CKeptTimes& times) {
+    // A failed head job has written nothing: the file keeps the times it has.
+    const bool done = WriteMadeHead(target, work, wasReadOnly, times.Times());
+    if (done) times.Restore();
+    if (work.encrypting) {
+        if (done)
+            AddSuccessLine(path + SUFFIX_ENCRYPTED);
+        else
+            AddFailureLine(path + SUFFIX_ENCRYPT_FAILED);
+    } else if (done) {
+        AddSuccessLine(path + SUFFIX_DECRYPTED);
+    } else {
+        AddFailureLine(path + SUFFIX_HEAD_DECRYPT_FAILED);
+    }
+}
+
+void CCryptJobs::FinishHeadJobs() { m_headPipeline.FinishAll(); }
+
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
     const CKeptTimes times(path);
     if (!HeadEncryptSteps(path, PasswordOrDefault(givenPassword), platform::IsReadOnly(path), times.Times()))
@@ -55,30 +196,9 @@ bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& pa
     // Head copies and journals of two processes never meet: the second waits.
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) return false;
-    Buffer original(HEAD_SIZE + 2, 0);
-    platform::FileIdentity read;
-    if (!ReadHead(path, original, read)) return false;
-
-    // The head is compressed and sealed in memory: only the journal and the head reach the disk.
-    Buffer member;
-    if (!GzipFitting(original.data(), HEAD_SIZE, GZIP_HEAD_MAX, member)) {
-        m_view.ShowMessage(MSG_TEMP_WRITE_FAILED);
-        return false;
-    }
-    Buffer sealed;
-    if (SealMember(member, password, sealed) != FC_OK) return false;
-    if (sealed.size() > static_cast<size_t>(SEALED_HEAD_MAX)) {
-        m_view.ShowMessage(MSG_HEAD_TOO_LARGE);
-        return false;
-    }
-    Buffer head(HEAD_SIZE, 0);
-    std::memcpy(head.data(), sealed.data(), sealed.size());
-    CompleteEncryptedHead(head, static_cast<uint32_t>(sealed.size()), PasswordTag(password));
-
-    CReadOnlyLift readOnly(path, wasReadOnly);
-    if (!readOnly.Lifted() || !WriteHead(path, head.data(), original.data(), read, times)) return false;
-    readOnly.KeepCleared();
-    return true;
+    HeadWork work = NewHeadWork(true, password, m_nUsableCpus);
+    MakeHead(path, work);
+    return WriteMadeHead(path, work, wasReadOnly, times);
 }
 
 bool CCryptJobs::HeadDecrypt(const std::string& path, const std::string& givenPassword) {
@@ -92,19 +212,9 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
                                   const platform::FileTimes& times) {
     CLockHold lock(m_lock, PrivateFolder());
     if (!lock.IsHeld()) return false;
-    Buffer original(HEAD_SIZE + 2, 0);
-    platform::FileIdentity read;
-    if (!ReadHead(path, original, read)) return false;
-    const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
-    if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return false;
-
-    // Unsealed straight from the head as read.
-    Buffer member;
-    if (UnsealMember(original.data(), sealedLength, password, member) != FC_OK) return false;
-    Buffer content;
-    if (!DecompressHead(member, content)) return false;
-
-    return WriteHead(path, content.data(), original.data(), read, times);
+    HeadWork work = NewHeadWork(false, password, m_nUsableCpus);
+    MakeHead(path, work);
+    return WriteMadeHead(path, work, false, times);
 }
 
 // Overwrites the head in place under a journal, so an interruption at any instant leaves
@@ -119,27 +229,34 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!file.Identity().Unchanged(read) || !platform::IdentityOf(path).SameFile(read)) return false;
     if (!m_lock.StillHeld()) return TellLockLost();
     const std::string resolved = platform::ResolvedPath(path);
-    CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
     const CHeadJournal::Target target = CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times);
-    const bool journaled = forward ? journal.WriteForward(target, original, head, HEAD_SIZE)
-                                   : journal.Write(target, original, head, HEAD_SIZE);
-    if (!journaled) {
-        m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
-        return false;
+    const auto writeJournal = [&](CHeadJournal& journal) {
+        return forward ? journal.WriteForward(target, original, head, HEAD_SIZE)
+                       : journal.Write(target, original, head, HEAD_SIZE);
+    };
+    // The private folder's reused journal, unless it still holds a record of its own (a job
+    // that could not apply it left it for a later one): then one made for this job alone.
+    CHeadJournal journal(platform::JoinPath(PrivateFolder(), REUSED_JOURNAL_NAME), CHeadJournal::JOURNAL_REUSED);
+    if (!writeJournal(journal)) {
+        journal = CHeadJournal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
+        if (!writeJournal(journal)) {
+            m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
+            return false;
+        }
     }
     // Nor written to while the journal was: the journal holds a head the file no longer has.
     if (!file.Identity().Unchanged(read)) {
-        journal.Remove();
+        journal.Retire();
         return false;
     }
     // Another copy let in meanwhile may be applying the journal: the head stays as it was.
     if (!m_lock.StillHeld()) {
-        journal.Remove();
+        journal.Retire();
         return TellLockLost();
     }
     bool written = file.Seek(0) && file.Write(head, HEAD_SIZE) && file.Flush();
     written = file.Close() && written;
-    if (written && journal.Remove()) return true;
+    if (written && journal.Retire()) return true;
     std::string journalFile;
     std::string keptAt;
     const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
@@ -168,8 +285,9 @@ bool CCryptJobs::CompletePendingJournal() {
         // copy's, in use.
         if (!m_lock.StillHeld()) return false;
         const std::string& name = search.Name();
-        if (platform::IsOwnName(name, JOURNAL_KIND)) {
-            CHeadJournal journal(search.Path());
+        const bool reused = name == REUSED_JOURNAL_NAME;
+        if (reused || platform::IsOwnName(name, JOURNAL_KIND)) {
+            CHeadJournal journal(search.Path(), reused ? CHeadJournal::JOURNAL_REUSED : CHeadJournal::JOURNAL_ONCE);
             std::string journalFile;
             std::string keptAt;
             const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);

@@ -13,16 +13,21 @@
 
 namespace {
 
-// Layout: magic; the journal file's own volume, number and birth; path length, path; the
-// file's volume, number, length, birth, change and last write; the clock as it was
-// written; head length, direction (0 undo, 1 redo), the CRC-32 of each page of the head
-// not held (undo: the new head; redo: the old), the head held; times valid, three times;
-// CRC-32 of all before. An older layout is not read.
+// Layout: magic; the record's length; the journal file's own volume, number and birth; path
+// length, path; the file's volume, number, length, birth, change and last write; the clock
+// as it was written; head length, direction (0 undo, 1 redo), the CRC-32 of each page of
+// the head not held (undo: the new head; redo: the old), the head held; times valid, three
+// times; CRC-32 of all before. A reused journal file may be longer than its record. An
+// older layout is not read.
 const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '5'};
+// The first bytes of a reused journal that holds no record.
+const char JOURNAL_EMPTY[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '-'};
+const size_t MAGIC_SIZE = sizeof JOURNAL_MAGIC;
 const size_t MAX_PATH_BYTES = 32768;
 const size_t MAX_HEAD_BYTES = static_cast<size_t>(HEAD_SIZE);
 const size_t PAGE = 4096;
 const size_t CHECK_SIZE = 4;
+const size_t LENGTH_SIZE = 4;
 const size_t OWN_SIZE = 3 * 8;
 const size_t TARGET_SIZE = 7 * 8;
 const size_t TIMES_SIZE = 1 + 3 * 8;
@@ -79,6 +84,21 @@ std::string WithKind(const std::string& journalPath, const std::string& kind) {
     return journalPath + "." + kind;
 }
 
+// The longest record there is: a reused journal is made this long once, so no rewrite of it
+// ever has to find room on the disk.
+size_t LargestRecord() {
+    return MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 + 1 + PageCount(MAX_HEAD_BYTES) * 4 +
+           MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
+}
+
+// A time the interrupted job can have given a file: from when its journal was written
+// (less what a file system that keeps coarse times rounds away) to a little after.
+bool InJobWindow(uint64_t time, uint64_t startedAt) {
+    const uint64_t coarse = 2 * platform::FILE_TIME_SECOND;
+    const uint64_t window = 10 * platform::FILE_TIME_SECOND;
+    return time + coarse >= startedAt && time <= startedAt + window;
+}
+
 }  // namespace
 
 struct CHeadJournal::Record {
@@ -105,11 +125,49 @@ CHeadJournal::Target CHeadJournal::Target::Of(platform::File& file, std::string 
     return target;
 }
 
-CHeadJournal::CHeadJournal(std::string journalPath) : m_path(std::move(journalPath)) {}
+CHeadJournal::CHeadJournal(std::string journalPath, Storage storage)
+    : m_path(std::move(journalPath)), m_storage(storage) {}
 
-std::string CHeadJournal::PartPath() const { return WithKind(m_path, JOURNAL_PART_KIND); }
+namespace {
+
+// A name of the program's own beside the journal: the next job finds and removes a part, and
+// no later journal takes the place of one set aside.
+std::string OwnNameBeside(const std::string& journalPath, const std::string& kind) {
+    const size_t separator = platform::LastSeparator(journalPath);
+    const std::string name = platform::NewOwnName(kind);
+    return separator == std::string::npos ? name : platform::JoinPath(journalPath.substr(0, separator), name);
+}
+
+}  // namespace
+
+std::string CHeadJournal::PartPath() const {
+    return m_storage == JOURNAL_REUSED ? OwnNameBeside(m_path, JOURNAL_PART_KIND) : WithKind(m_path, JOURNAL_PART_KIND);
+}
+
+std::string CHeadJournal::SetAsidePath() const {
+    return m_storage == JOURNAL_REUSED ? OwnNameBeside(m_path, JOURNAL_SET_ASIDE_KIND)
+                                       : WithKind(m_path, JOURNAL_SET_ASIDE_KIND);
+}
 
 bool CHeadJournal::Remove() { return RemoveIfExists(m_path); }
+
+bool CHeadJournal::Pending() const {
+    if (!platform::FileExists(m_path)) return false;
+    if (m_storage != JOURNAL_REUSED) return true;
+    platform::File file;
+    char mark[MAGIC_SIZE] = {};
+    return !file.Open(m_path, platform::OpenMode::Read) ||
+           file.Read(mark, MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE) ||
+           std::memcmp(mark, JOURNAL_EMPTY, MAGIC_SIZE) != 0;
+}
+
+bool CHeadJournal::Retire() {
+    if (m_storage != JOURNAL_REUSED) return Remove();
+    // Only the mark changes: the file stays as long as it is, for the next job.
+    if (!m_file.IsOpen() && !m_file.Open(m_path, platform::OpenMode::Update)) return false;
+    const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
+    return m_file.Close() && marked;
+}
 
 namespace {
 
@@ -124,30 +182,57 @@ std::vector<uint32_t> PageChecks(const uint8_t* head, size_t headLength) {
 
 bool CHeadJournal::Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength) {
     if (headLength > MAX_HEAD_BYTES) return false;
-    return WriteRecord(target, UNDO, head, headLength, PageChecks(newHead, headLength));
+    return WriteDirected(target, UNDO, head, headLength, PageChecks(newHead, headLength));
 }
 
 bool CHeadJournal::WriteForward(const Target& target, const uint8_t* head, const uint8_t* newHead,
                                 size_t headLength) {
     if (headLength > MAX_HEAD_BYTES) return false;
-    return WriteRecord(target, REDO, newHead, headLength, PageChecks(head, headLength));
+    return WriteDirected(target, REDO, newHead, headLength, PageChecks(head, headLength));
 }
 
-bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
-                               const std::vector<uint32_t>& otherPageChecks) const {
-    if (target.path.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES ||
-        otherPageChecks.size() != PageCount(headLength) || !target.identity.valid || !target.clock.valid)
+bool CHeadJournal::WriteDirected(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
+                                 const std::vector<uint32_t>& otherPageChecks) {
+    if (m_storage != JOURNAL_REUSED || platform::InspectEntry(m_path).kind == platform::EntryKind::Missing)
+        return WriteRecord(target, direction, head, headLength, otherPageChecks);
+    if (target.path.size() > MAX_PATH_BYTES || !target.identity.valid || !target.clock.valid) return false;
+    // Rewritten only while it holds no record: a pending one waits for the next job to apply it.
+    char mark[MAGIC_SIZE] = {};
+    if (!m_file.Open(m_path, platform::OpenMode::Update) || !m_file.IsPrivate() ||
+        m_file.Read(mark, MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE) ||
+        std::memcmp(mark, JOURNAL_EMPTY, MAGIC_SIZE) != 0) {
+        m_file.Close();
         return false;
-    // Written under a name of its own kind, and named a journal once whole on the disk: a
-    // journal cut short by a kill is never met, and that leftover means the head was never touched.
-    const std::string part = PartPath();
-    platform::File file;
-    if (!file.CreateNew(part)) return false;
-    const platform::FileIdentity own = file.Identity();
-    const platform::FileClock ownClock = file.Clock();
+    }
+    std::vector<uint8_t> front;
+    std::vector<uint8_t> back;
+    BuildRecord(target, m_file.Identity(), m_file.Clock(), direction, head, headLength, otherPageChecks, front, back);
+    return WriteInPlace(front, head, headLength, back);
+}
 
+bool CHeadJournal::WriteInPlace(const std::vector<uint8_t>& front, const uint8_t* head, size_t headLength,
+                                const std::vector<uint8_t>& back) {
+    // The mark last: until it is written the file holds no record, whatever else is in it.
+    bool written = m_file.Seek(static_cast<int64_t>(MAGIC_SIZE)) &&
+                   m_file.Write(front.data() + MAGIC_SIZE, front.size() - MAGIC_SIZE) &&
+                   m_file.Write(head, headLength) && m_file.Write(back.data(), back.size()) && m_file.Seek(0) &&
+                   m_file.Write(front.data(), MAGIC_SIZE);
+    written = written && m_file.Flush();
+    if (written) return true;
+    // Its head was never touched: a record that may have reached the file is of no use.
+    Retire();
+    return false;
+}
+
+void CHeadJournal::BuildRecord(const Target& target, const platform::FileIdentity& own,
+                               const platform::FileClock& ownClock, Direction direction, const uint8_t* head,
+                               size_t headLength, const std::vector<uint32_t>& otherPageChecks,
+                               std::vector<uint8_t>& front, std::vector<uint8_t>& back) {
     // The head goes to the file from the caller's buffer: only the small fields around it are built here.
-    std::vector<uint8_t> front(JOURNAL_MAGIC, JOURNAL_MAGIC + sizeof JOURNAL_MAGIC);
+    front.assign(JOURNAL_MAGIC, JOURNAL_MAGIC + MAGIC_SIZE);
+    const size_t length = MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + target.path.size() + TARGET_SIZE + 4 + 1 +
+                          otherPageChecks.size() * 4 + headLength + TIMES_SIZE + CHECK_SIZE;
+    AppendLe32(front, static_cast<uint32_t>(length));
     AppendLe64(front, own.volume);
     AppendLe64(front, own.fileId);
     AppendLe64(front, ownClock.birth);
@@ -163,7 +248,7 @@ bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const 
     AppendLe32(front, static_cast<uint32_t>(headLength));
     front.push_back(direction);
     for (uint32_t pageCheck : otherPageChecks) AppendLe32(front, pageCheck);
-    std::vector<uint8_t> back;
+    back.clear();
     back.push_back(target.times.valid ? 1 : 0);
     AppendLe64(back, target.times.creation);
     AppendLe64(back, target.times.lastAccess);
@@ -172,9 +257,31 @@ bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const 
     check = Crc32(check, head, headLength);
     check = Crc32(check, back.data(), back.size());
     AppendLe32(back, check);
+}
+
+bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
+                               const std::vector<uint32_t>& otherPageChecks) const {
+    if (target.path.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES ||
+        otherPageChecks.size() != PageCount(headLength) || !target.identity.valid || !target.clock.valid)
+        return false;
+    // Written under a name of its own kind, and named a journal once whole on the disk: a
+    // journal cut short by a kill is never met, and that leftover means the head was never touched.
+    const std::string part = PartPath();
+    platform::File file;
+    if (!file.CreateNew(part)) return false;
+    const platform::FileIdentity own = file.Identity();
+    const platform::FileClock ownClock = file.Clock();
+
+    std::vector<uint8_t> front;
+    std::vector<uint8_t> back;
+    BuildRecord(target, own, ownClock, direction, head, headLength, otherPageChecks, front, back);
+    // A reused journal gets its full length now, once.
+    const size_t record = front.size() + headLength + back.size();
+    const std::vector<uint8_t> room(m_storage == JOURNAL_REUSED ? LargestRecord() - record : 0, 0);
 
     const bool written = own.valid && ownClock.valid && file.Write(front.data(), front.size()) &&
-                         file.Write(head, headLength) && file.Write(back.data(), back.size()) && file.Flush();
+                         file.Write(head, headLength) && file.Write(back.data(), back.size()) &&
+                         (room.empty() || file.Write(room.data(), room.size())) && file.Flush();
     if (file.Close() && written && platform::RenameOver(part, m_path)) return true;
     RemoveIfExists(part);
     return false;
@@ -187,29 +294,40 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     if (!file.Open(m_path, platform::OpenMode::Read) || !file.IsPrivate()) return READ_FAILED;
     const int64_t size = file.Size();
     if (size < 0) return READ_FAILED;
-    const int64_t largest = sizeof JOURNAL_MAGIC + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 + 1 +
-                            PageCount(MAX_HEAD_BYTES) * 4 + MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
-    if (size < static_cast<int64_t>(CHECK_SIZE) || size > largest) return READ_DAMAGED;
+    if (size < static_cast<int64_t>(MAGIC_SIZE) || size > static_cast<int64_t>(LargestRecord())) return READ_DAMAGED;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (file.Read(bytes.data(), bytes.size()) != size) return READ_FAILED;
+    // A reused journal that holds no record is read no further.
+    if (file.Read(bytes.data(), MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE)) return READ_FAILED;
+    if (std::memcmp(bytes.data(), JOURNAL_EMPTY, MAGIC_SIZE) == 0) return READ_EMPTY;
+    const int64_t rest = size - static_cast<int64_t>(MAGIC_SIZE);
+    if (file.Read(bytes.data() + MAGIC_SIZE, static_cast<size_t>(rest)) != rest) return READ_FAILED;
     const platform::FileIdentity own = file.Identity();
     const platform::FileClock ownClock = file.Clock();
     file.Close();
-    if (!Parse(bytes, record)) return READ_DAMAGED;
+    // A journal made for one job is exactly its record; a reused one is longer.
+    if (!Parse(bytes, m_storage != JOURNAL_REUSED, record)) return READ_DAMAGED;
     // The journal a job wrote, not a copy of it: a copy is another file, or one born later.
     if (!own.valid || !ownClock.valid || own.volume != record.ownVolume || own.fileId != record.ownFileId ||
         ownClock.birth != record.ownBirth)
         return READ_COPY;
+    // A reused journal keeps its number: its record must have been written by the job it
+    // names, not put back over it later (a backup written into the same file).
+    if (m_storage == JOURNAL_REUSED && !InJobWindow(ownClock.change, record.startedAt)) return READ_COPY;
     return READ_WHOLE;
 }
 
-bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
-    const size_t bodySize = bytes.size() - CHECK_SIZE;
+bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, bool exact, Record& record) {
+    if (bytes.size() < MAGIC_SIZE + LENGTH_SIZE + CHECK_SIZE) return false;
+    const size_t recordLength = GetLe32(bytes.data() + MAGIC_SIZE);
+    if (recordLength < MAGIC_SIZE + LENGTH_SIZE + CHECK_SIZE || recordLength > bytes.size() ||
+        (exact && recordLength != bytes.size()))
+        return false;
+    const size_t bodySize = recordLength - CHECK_SIZE;
     if (Crc32(0, bytes.data(), bodySize) != GetLe32(bytes.data() + bodySize)) return false;
 
     CFieldReader reader(bytes.data(), bodySize);
-    const uint8_t* magic = reader.Take(sizeof JOURNAL_MAGIC);
-    if (!magic || std::memcmp(magic, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return false;
+    const uint8_t* magic = reader.Take(MAGIC_SIZE);
+    if (!magic || std::memcmp(magic, JOURNAL_MAGIC, MAGIC_SIZE) != 0 || !reader.Take(LENGTH_SIZE)) return false;
     uint32_t pathLength = 0;
     if (!reader.TakeLe64(record.ownVolume) || !reader.TakeLe64(record.ownFileId) || !reader.TakeLe64(record.ownBirth) ||
         !reader.TakeLe32(pathLength) || pathLength == 0 || pathLength > MAX_PATH_BYTES)
@@ -222,12 +340,12 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
         !reader.TakeLe64(record.clock.lastWrite) || !reader.TakeLe64(record.startedAt) ||
         !reader.TakeLe32(headLength) || headLength > MAX_HEAD_BYTES)
         return false;
-    const uint8_t* direction = reader.Take(1);
-    if (!direction || (*direction != UNDO && *direction != REDO)) return false;
-    record.direction = static_cast<Direction>(*direction);
     record.identity.valid = true;
     record.identity.length = static_cast<int64_t>(length);
     record.clock.valid = true;
+    const uint8_t* direction = reader.Take(1);
+    if (!direction || (*direction != UNDO && *direction != REDO)) return false;
+    record.direction = static_cast<Direction>(*direction);
     record.otherPageChecks.resize(PageCount(headLength));
     for (uint32_t& pageCheck : record.otherPageChecks)
         if (!reader.TakeLe32(pageCheck)) return false;
@@ -244,14 +362,6 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
 }
 
 namespace {
-
-// A time the interrupted job can have given the file: from when its journal was written
-// (less what a file system that keeps coarse times rounds away) to a little after.
-bool InJobWindow(uint64_t time, uint64_t startedAt) {
-    const uint64_t coarse = 2 * platform::FILE_TIME_SECOND;
-    const uint64_t window = 10 * platform::FILE_TIME_SECOND;
-    return time + coarse >= startedAt && time <= startedAt + window;
-}
 
 // The file's times as the job left them: not changed since it read them, or changed and
 // written while it ran. A later write, or times set by hand, fall outside.
@@ -345,16 +455,20 @@ CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
 
 CHeadJournal::Outcome CHeadJournal::SetAside(Outcome outcome, std::string& keptAt) const {
     // Under a kind no job reads: told once, it never stops a job again.
-    const std::string aside = WithKind(m_path, JOURNAL_SET_ASIDE_KIND);
+    const std::string aside = SetAsidePath();
     if (platform::RenameOver(m_path, aside, platform::Durability::Cached)) keptAt = aside;
     return outcome;
 }
 
 CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath, std::string& keptAt) {
+    // Read, replaced or set aside by its name from here on: no handle of its record's write stays.
+    m_file.Close();
     filePath.clear();
     keptAt = m_path;
     Record record;
     switch (Read(record)) {
+    case READ_EMPTY:
+        return JOURNAL_DONE;
     case READ_FAILED:
         return JOURNAL_UNTRUSTED;
     case READ_DAMAGED:
@@ -369,5 +483,5 @@ CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath, std::
     const Outcome outcome = Apply(record);
     if (outcome == JOURNAL_SET_ASIDE) return SetAside(outcome, keptAt);
     if (outcome != JOURNAL_DONE) return outcome;
-    return Remove() ? JOURNAL_DONE : JOURNAL_FILE_WAITS;
+    return Retire() ? JOURNAL_DONE : JOURNAL_FILE_WAITS;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The record of an in-place head write. Written and flushed before the head of a file is
-// overwritten and removed after the new head is on the disk, so a job killed in between
+// overwritten and retired after the new head is on the disk, so a job killed in between
 // leaves enough to complete it: an undo record holds the old head and puts it back, a redo
 // record holds the new head and finishes the write (for an old head that must never reach
 // the disk again, as plain bytes must not). Either holds one head whole and page checks of
@@ -9,16 +9,19 @@
 // only while the job ran (or not since it was read), its head new pages first, then at most
 // one page being written, then old pages. The record names the file it was made as itself,
 // so a copy of it (a backup put back) is never applied.
+//
+// A journal kept for reuse (JOURNAL_REUSED: the private folder's one journal file) is made
+// once, at the largest record's length, and rewritten in place by every job: its first bytes
+// say whether it holds a record, written last over a record and cleared first when the job
+// is done, so a job killed while it wrote the record left no record, and its head untouched.
+// It is reused only when it holds none; a pending one stays as it is, for the next job.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/fs.h"
-
-namespace platform {
-class File;
-}
 
 class CHeadJournal {
 public:
@@ -33,18 +36,28 @@ public:
         static Target Of(platform::File& file, std::string path, const platform::FileTimes& times);
     };
 
-    explicit CHeadJournal(std::string journalPath);
+    enum Storage {
+        JOURNAL_ONCE,    // made for one job and removed after it
+        JOURNAL_REUSED   // kept at its path, marked empty after each job
+    };
+    explicit CHeadJournal(std::string journalPath, Storage storage = JOURNAL_ONCE);
 
     const std::string& Path() const { return m_path; }
     // Saves the file's current head and the new head's page checks; false (and no journal)
-    // when it cannot be written whole. The journal takes its name only once it is on the disk.
+    // when it cannot be written whole. The journal takes its name only once it is on the disk;
+    // a reused one is rewritten where it lies, and refused (false) while it holds a record.
     bool Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
     // The same as a redo record: saves the new head and the current head's page checks, and
     // completing it writes the new head.
     bool WriteForward(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
+    // The job is done with it: a reused journal is marked empty, any other removed.
+    bool Retire();
+    // Whether it holds a record for the next job to look at (a reused journal that cannot be
+    // read counts as one).
+    bool Pending() const;
 
     enum Outcome {
-        JOURNAL_DONE,        // applied, nothing left to complete, or removed as torn before its head write: gone
+        JOURNAL_DONE,        // applied, nothing left to undo, or removed as torn before its head write: gone
         JOURNAL_FILE_WAITS,  // its file is there but changed since, or cannot be written now: kept where it is
         JOURNAL_UNTRUSTED,   // not this user's alone, or unreadable: kept where it is, never used
         JOURNAL_SET_ASIDE,   // its file is gone or another, or this is a copy of the record: set aside
@@ -58,15 +71,26 @@ public:
 private:
     struct Record;
     enum Direction : uint8_t { UNDO = 0, REDO = 1 };
-    enum ReadResult { READ_WHOLE, READ_COPY, READ_DAMAGED, READ_FAILED };
+    enum ReadResult { READ_WHOLE, READ_EMPTY, READ_COPY, READ_DAMAGED, READ_FAILED };
     ReadResult Read(Record& record) const;
-    static bool Parse(const std::vector<uint8_t>& bytes, Record& record);
+    static bool Parse(const std::vector<uint8_t>& bytes, bool exact, Record& record);
     Outcome Apply(const Record& record) const;
     // held: the head the record holds; otherPageChecks: those of the head it does not.
+    bool WriteDirected(const Target& target, Direction direction, const uint8_t* held, size_t headLength,
+                       const std::vector<uint32_t>& otherPageChecks);
     bool WriteRecord(const Target& target, Direction direction, const uint8_t* held, size_t headLength,
                      const std::vector<uint32_t>& otherPageChecks) const;
     Outcome SetAside(Outcome outcome, std::string& keptAt) const;
+    bool WriteInPlace(const std::vector<uint8_t>& front, const uint8_t* head, size_t headLength,
+                      const std::vector<uint8_t>& back);
+    static void BuildRecord(const Target& target, const platform::FileIdentity& own, const platform::FileClock& ownClock,
+                            Direction direction, const uint8_t* held, size_t headLength,
+                            const std::vector<uint32_t>& otherPageChecks, std::vector<uint8_t>& front,
+                            std::vector<uint8_t>& back);
     std::string PartPath() const;
+    std::string SetAsidePath() const;
 
     std::string m_path;
+    Storage m_storage;
+    platform::File m_file;  // a reused journal, open from its record's write to its retirement
 };

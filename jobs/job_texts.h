@@ -93,3 +93,6 @@ const char TEMP_RECORD_KIND[] = "made";
 const char JOURNAL_PART_KIND[] = "journal-new";
 const char JOURNAL_SET_ASIDE_KIND[] = "journal-kept";
 const char LOCK_NAME[] = "ostrilan.lock";
+// The journal head jobs reuse, beside the lock (a job finding it still pending writes one of
+// JOURNAL_KIND instead).
+const char REUSED_JOURNAL_NAME[] = "ostrilan.journal";

@@ -78,11 +78,13 @@ int CCryptJobs::UnsealMember(const uint8_t* sealed, size_t length, const std::st
     return cipher.UnsealBytes(sealed, length, PasswordOrDefault(givenPassword), m_signatureDigits, member);
 }
 
-void CCryptJobs::SetSignatureDigits(std::string& text) {
+void CCryptJobs::SetSignatureDigits(std::string& text) { SignatureDigits(text, m_signatureDigits); }
+
+void CCryptJobs::SignatureDigits(std::string& text, int digits[SIGNATURE_LENGTH]) {
     if (text.size() < SIGNATURE_LENGTH) text.append(SIGNATURE_LENGTH - text.size(), '0');
     for (int i = 0; i < SIGNATURE_LENGTH; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        m_signatureDigits[i] = std::isdigit(c) ? c - '0' : 0;
+        digits[i] = std::isdigit(c) ? c - '0' : 0;
     }
 }
 

@@ -6,6 +6,9 @@
 namespace platform {
 
 uint64_t AvailablePhysicalMemory();
+// The CPUs this process may run on (its affinity mask, as a container or `taskset` sets it),
+// at least 1: the machine's cores may be many more.
+unsigned UsableCpuCount();
 // Local time as "%Y%m%d%H%M%S".
 std::string LocalTimeStamp();
 // The running program's file; empty when the system does not tell.

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,22 @@ void SetInvalidArgumentError() { errno = EINVAL; }
 uint64_t AvailablePhysicalMemory() {
     const uint64_t available = MemAvailableFromProc();
     return available != 0 ? available : AvailablePagesBytes();
+}
+
+unsigned UsableCpuCount() {
+    // The set grows until it holds every CPU the kernel knows of.
+    for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr) break;
+        const size_t size = CPU_ALLOC_SIZE(cpus);
+        const int got = ::sched_getaffinity(0, size, set);
+        const int count = got == 0 ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (got == 0) return count > 0 ? static_cast<unsigned>(count) : 1u;
+        if (errno != EINVAL) break;
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 std::string LocalTimeStamp() {

@@ -24,6 +24,15 @@ uint64_t AvailablePhysicalMemory() {
     return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
 }
 
+unsigned UsableCpuCount() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count > 0 ? count : 1;
+}
+
 std::string LocalTimeStamp() {
     SYSTEMTIME now;
     GetLocalTime(&now);

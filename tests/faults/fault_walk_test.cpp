@@ -91,11 +91,10 @@ std::vector<Minimum> MinimumCalls(bool head) {
         return minimum;
     }
     // The head, sealed and unsealed in memory: the journal and the head written and flushed,
-    // the journal removed after.
+    // the journal marked done after.
     minimum.push_back({Op::Open, 3});
-    minimum.push_back({Op::Write, 2});
+    minimum.push_back({Op::Write, 3});
     minimum.push_back({Op::Flush, 2});
-    minimum.push_back({Op::Remove, 1});
     return minimum;
 }
 
@@ -122,14 +121,17 @@ protected:
     // failed) must be dealt with by the next job's first step.
     void LetNextJobCleanUp(const std::string& where) {
         const std::vector<std::string> left = OwnFilesIn(m_program.Path());
-        if (left.empty()) return;
-        if (std::any_of(left.begin(), left.end(), [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); }))
+        const bool reusedPending = ReusedJournalPending(m_program.Path());
+        if (left.empty() && !reusedPending) return;
+        if (reusedPending ||
+            std::any_of(left.begin(), left.end(), [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); }))
             ++m_journalsLeft;
         else
             ++m_leftoversLeft;
         CRecordedJobs next(m_program.Path());
         EXPECT_TRUE(next.jobs.CompletePendingJournal()) << where;
         EXPECT_TRUE(OwnFilesIn(m_program.Path()).empty()) << where << ": the next job left " << OwnFilesIn(m_program.Path())[0];
+        EXPECT_FALSE(ReusedJournalPending(m_program.Path())) << where << ": the reused journal still holds a record";
     }
 
     // Checks one job's outcome against the two whole states; returns the bytes now on disk.

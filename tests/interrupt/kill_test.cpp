@@ -18,6 +18,7 @@
 
 #include "jobs/crypt_jobs.h"
 #include "tests/support/child_process.h"
+#include "tests/support/journal_target.h"
 #include "tests/support/reliability.h"
 #include "tests/support/test_files.h"
 
@@ -101,19 +102,23 @@ protected:
     void Settle() {
         for (const std::string& name : OwnFilesIn(m_private))
             if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
+        if (ReusedJournalPending(m_private)) ++m_journals;
         ASSERT_EQ(0, Full("decrypt", m_settlePath));
         EXPECT_EQ(std::vector<std::string>{"ostrilan"}, NamesIn(m_bin.Path())) << "left beside the tool";
         EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private)) << "left in the private folder";
+        EXPECT_FALSE(ReusedJournalPending(m_private)) << "a record left in the reused journal";
     }
 
     // Something a run leaves only while it works: a journal or copy in the private folder, or
     // more files beside the test's files than the run started with.
     bool WorkInProgress(size_t namesAtStart) {
-        return !OwnFilesIn(m_private).empty() || NamesIn(m_files.Path()).size() > namesAtStart;
+        return !OwnFilesIn(m_private).empty() || ReusedJournalPending(m_private) ||
+               NamesIn(m_files.Path()).size() > namesAtStart;
     }
     bool HeadInProgress() {
         const std::vector<std::string> names = OwnFilesIn(m_private);
-        return std::any_of(names.begin(), names.end(),
+        return ReusedJournalPending(m_private) ||
+               std::any_of(names.begin(), names.end(),
                            [](const std::string& name) { return platform::IsOwnName(name, JOURNAL_KIND); });
     }
 
@@ -261,7 +266,9 @@ TEST_F(KillFolderTest, AKilledFolderRunLeavesEveryFileOldOrNew) {
         bool encrypted;
     };
     std::vector<Item> items;
-    const size_t sizes[] = {1, 16, 179184, 179200, 179201, 700000, static_cast<size_t>(LARGE_FILE_SIZE) + 5};
+    // Two large files of text next to each other in the walk: their heads are in flight together.
+    const size_t large = static_cast<size_t>(LARGE_FILE_SIZE);
+    const size_t sizes[] = {1, 16, 179184, 179200, 179201, 700000, large + 5, large + 7};
     for (size_t size : sizes) {
         const std::string path = m_files.File("文件 " + std::to_string(size));
         const Bytes plain = size % 2 ? TextBytes(size, 4) : RandomBytes(size, 4);
@@ -371,6 +378,7 @@ TEST_F(KillElsewhereTest, AJournalPutsBackOnlyItsOwnFileWhateverTheWorkingFolder
         fs::current_path(second);
         for (const std::string& name : OwnFilesIn(m_private))
             if (platform::IsOwnName(name, JOURNAL_KIND)) ++m_journals;
+        if (ReusedJournalPending(m_private)) ++m_journals;
         EXPECT_EQ(0, Full("decrypt", "movie")) << "round " << round;
         if (!(ReadBytes(twin) == plain)) {
             ++losses;
@@ -389,6 +397,7 @@ TEST_F(KillElsewhereTest, AJournalPutsBackOnlyItsOwnFileWhateverTheWorkingFolder
     fs::current_path(startedIn);
     EXPECT_TRUE(ReadBytes(path) == plain);
     EXPECT_EQ(std::vector<std::string>(), OwnFilesIn(m_private));
+    EXPECT_FALSE(ReusedJournalPending(m_private));
     std::printf("[ figures  ] relative name, other working folder: %d interruptions, %d journals put back, %d losses\n",
                 kills, m_journals, losses);
     RecordProperty("interruptions", kills);

@@ -33,10 +33,12 @@ class TwoCopiesTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
 
-    // A tree of small files, one at a chunk boundary, and two large ones.
+    // A tree of small files, one at a chunk boundary, and two pairs of large ones, each pair
+    // next to each other in the walk (their heads in flight together).
     std::map<std::string, Bytes> MakeTree(const std::string& root) {
         std::map<std::string, Bytes> tree;
-        const size_t sizes[] = {1, 179200, 250000, static_cast<size_t>(LARGE_FILE_SIZE) + 7};
+        const size_t sizes[] = {1, 179200, 250000, static_cast<size_t>(LARGE_FILE_SIZE) + 7,
+                                static_cast<size_t>(LARGE_FILE_SIZE) + 9};
         for (size_t i = 0; i < 2 * std::size(sizes); ++i) {
             const size_t size = sizes[i % std::size(sizes)] + i;
             const std::string path = platform::JoinPath(root, "file" + std::to_string(i));

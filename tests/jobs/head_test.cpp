@@ -546,6 +546,98 @@ TEST_F(HeadTest, FailureAtAnyCallLeavesTheOldHeadOrTheNewOne) {
     }
 }
 
+// Head jobs write their journal into one file of the private folder, made once and marked
+// empty after each job: no journal is made or removed per job.
+class ReusedJournalTest : public JournalStateTest {
+protected:
+    std::string ReusedPath() const { return privateFolder.File(REUSED_JOURNAL_NAME); }
+    CHeadJournal Reused() const { return CHeadJournal(ReusedPath(), CHeadJournal::JOURNAL_REUSED); }
+};
+
+TEST_F(ReusedJournalTest, HeadJobsRewriteOneJournalFileAndLeaveItEmpty) {
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    const platform::FileIdentity made = platform::IdentityOf(ReusedPath());
+    ASSERT_TRUE(made.valid);
+    EXPECT_FALSE(Reused().Pending());
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    const platform::FileIdentity after = platform::IdentityOf(ReusedPath());
+    EXPECT_TRUE(after.SameFile(made));
+    EXPECT_EQ(after.length, made.length) << "made at its full length once";
+    EXPECT_FALSE(Reused().Pending());
+    ExpectNoTemporaryFiles(path);
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), plain);
+}
+
+// A record the next job could not apply (its file held) is never written over: later head
+// jobs take a journal of their own, and the record is applied once its file can be written.
+TEST_F(ReusedJournalTest, APendingRecordIsKeptUntilItIsApplied) {
+    ASSERT_TRUE(Reused().Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+    WritePages(newHead, 0, PAGES_WRITTEN);
+    const Bytes torn = ReadBytes(path);
+    const std::string other = files.File("other.mkv");
+    WriteBytes(other, plain);
+    {
+        CUpdateBlocker blocker(path);
+        ASSERT_TRUE(blocker.Blocks());
+        EXPECT_FALSE(jobs.CompletePendingJournal());
+        EXPECT_TRUE(jobs.HeadEncrypt(other, TEST_PASSWORD));
+        EXPECT_TRUE(Reused().Pending());
+        EXPECT_TRUE(ReadBytes(path) == torn);
+    }
+    EXPECT_TRUE(jobs.CompletePendingJournal());
+    EXPECT_TRUE(ReadBytes(path) == plain);
+    EXPECT_FALSE(Reused().Pending());
+    EXPECT_TRUE(jobs.HeadDecrypt(other, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(other), plain);
+    ExpectNoTemporaryFiles(path);
+}
+
+// Only a record marked whole and written by the job it names is read: one cut short under
+// its empty mark (the job died writing it) is no record, and one written back over the file
+// after its job (as a backup put back in place) is set aside.
+TEST_F(ReusedJournalTest, OnlyAMarkedRecordOfItsOwnJobIsApplied) {
+    const uint64_t hour = 3600 * platform::FILE_TIME_SECOND;
+    const struct {
+        const char* name;
+        CHeadJournal::Outcome outcome;
+        uint64_t writtenBefore;  // how long before its write the record says it was made
+        bool markedEmpty;        // the mark cleared, as before a record's write
+    } cases[] = {
+        {"a record of its job", CHeadJournal::JOURNAL_DONE, 0, false},
+        {"cut short under its empty mark", CHeadJournal::JOURNAL_DONE, 0, true},
+        {"written over the file after its job", CHeadJournal::JOURNAL_SET_ASIDE, hour, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, plain);
+        CHeadJournal::Target target = JournalTargetOf(path);
+        target.startedAt -= c.writtenBefore;
+        {
+            // Let go before the next job reads it, as a killed job's file is.
+            CHeadJournal journal = Reused();
+            ASSERT_TRUE(journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
+            if (c.markedEmpty) {
+                ASSERT_TRUE(journal.Retire());
+            }
+        }
+        WritePages(newHead, 0, PAGES_WRITTEN);
+        const Bytes left = ReadBytes(path);
+        std::string filePath;
+        std::string keptAt;
+        EXPECT_EQ(Reused().CompletePending(filePath, keptAt), c.outcome);
+        const bool applied = c.outcome == CHeadJournal::JOURNAL_DONE && !c.markedEmpty;
+        EXPECT_TRUE(ReadBytes(path) == (applied ? plain : left));
+        EXPECT_FALSE(Reused().Pending());
+        if (c.outcome == CHeadJournal::JOURNAL_SET_ASIDE) {
+            EXPECT_NE(keptAt, ReusedPath());
+            EXPECT_TRUE(platform::FileExists(keptAt));
+        }
+        for (const std::string& name : OwnFilesIn(privateFolder.Path())) platform::RemoveFile(privateFolder.File(name));
+    }
+}
+
 }  // namespace
 
 // A batch looks through the private folder again only after another owner of the lock:

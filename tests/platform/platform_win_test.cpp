@@ -175,3 +175,18 @@ TEST(WinFolderIdentity, TheWindowsFolderByItsOtherNames) {
     EXPECT_FALSE(IsWithinFolder(windows.substr(0, 3), windows));
     EXPECT_FALSE(IsWithinFolder(windows + "-not", windows));
 }
+
+TEST(WinSystem, UsableCpusAreThoseOfTheProcessAffinityMask) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    unsigned all = 0;
+    for (DWORD_PTR left = process; left != 0; left &= left - 1) ++all;
+    EXPECT_EQ(all, platform::UsableCpuCount());
+    if (all < 2) GTEST_SKIP() << "one CPU: nothing to restrict";
+    // The lowest CPU of the mask alone, then the mask as it was.
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)));
+    const unsigned pinned = platform::UsableCpuCount();
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    EXPECT_EQ(1u, pinned);
+}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jobs/head_journal.h"
+#include "jobs/job_texts.h"
 #include "platform/file.h"
 
 inline CHeadJournal::Target JournalTargetOf(const std::string& path) {
@@ -10,4 +11,10 @@ inline CHeadJournal::Target JournalTargetOf(const std::string& path) {
     file.Open(path, platform::OpenMode::Read);
     const std::string resolved = platform::ResolvedPath(path);
     return CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, platform::ReadFileTimes(path));
+}
+
+// Whether the private folder's reused journal holds a record: a head write in progress, or
+// one a killed job left for the next.
+inline bool ReusedJournalPending(const std::string& privateFolder) {
+    return CHeadJournal(platform::JoinPath(privateFolder, REUSED_JOURNAL_NAME), CHeadJournal::JOURNAL_REUSED).Pending();
 }

@@ -246,8 +246,9 @@ TEST_F(WinSemantics, NamesWhoseCharactersHoldABackslashByte) {
     }
     EXPECT_TRUE(m_run.view.Lines(LIST_FAIL).empty());
     ExpectNoLeftovers(folder, 2);
-    // The private folder keeps its lock and nothing else.
-    EXPECT_EQ(std::vector<std::string>{LOCK_NAME}, NamesIn(program)) << "left in the private folder";
+    // The private folder keeps its lock and the head jobs' reused journal, and nothing else.
+    EXPECT_EQ((std::vector<std::string>{REUSED_JOURNAL_NAME, LOCK_NAME}), NamesIn(program))
+        << "left in the private folder";
 }
 
 }  // namespace
