@@ -163,9 +163,15 @@ bool CHeadJournal::Pending() const {
 
 bool CHeadJournal::Retire() {
     if (m_storage != JOURNAL_REUSED) return Remove();
-    // Only the mark changes: the file stays as long as it is, for the next job.
+    // The file stays as long as it is, for the next job. The mark first, then the record's
+    // bytes cleared: an undo record of an encryption held the plain head, which must not
+    // outlast its job in a file any more than in the one a removed journal was.
     if (!m_file.IsOpen() && !m_file.Open(m_path, platform::OpenMode::Update)) return false;
+    const int64_t size = m_file.Size();
+    const std::vector<uint8_t> zeros(size > static_cast<int64_t>(MAGIC_SIZE) ? size - MAGIC_SIZE : 0, 0);
     const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
+    // Once marked, the job is done whatever the clearing does: the next record overwrites it.
+    if (marked && !zeros.empty()) m_file.Write(zeros.data(), zeros.size());
     return m_file.Close() && marked;
 }
 

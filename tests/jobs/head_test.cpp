@@ -559,6 +559,10 @@ TEST_F(ReusedJournalTest, HeadJobsRewriteOneJournalFileAndLeaveItEmpty) {
     const platform::FileIdentity made = platform::IdentityOf(ReusedPath());
     ASSERT_TRUE(made.valid);
     EXPECT_FALSE(Reused().Pending());
+    // The undo record of an encryption held the plain head: none of it stays for the next job.
+    const Bytes kept = ReadBytes(ReusedPath());
+    for (size_t at = 0; at + 64 <= static_cast<size_t>(HEAD_SIZE); at += 64 * 1024)
+        EXPECT_EQ(std::search(kept.begin(), kept.end(), plain.begin() + at, plain.begin() + at + 64), kept.end()) << at;
     ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
     ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
     const platform::FileIdentity after = platform::IdentityOf(ReusedPath());

@@ -194,7 +194,9 @@ TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
         SCOPED_TRACE(mode == WALK_ENCRYPT ? "encrypt" : "decrypt");
         const Bytes before = ReadBytes(path);
         caught.journal.clear();
-        // The journal is written under a name of its own, then renamed: the job's first rename.
+        // The journal is written under a name of its own, then renamed, the job's first rename,
+        // when there is no journal file to reuse yet.
+        platform::RemoveFile(platform::JoinPath(caught.folder, REUSED_JOURNAL_NAME));
         platform::faults::Hook(platform::faults::Op::Rename, 1, catchJournal, &caught);
         batch.Run(path, mode, PASSWORD);
         platform::faults::Disarm();
@@ -205,6 +207,8 @@ TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
                               sealed.begin() + STRONG_HEAD_SIZE),
                   caught.journal.end());
         EXPECT_FALSE(HoldsAnyPageOf(caught.journal, plainHead));
+        // Nor does the journal file kept for the next job.
+        EXPECT_FALSE(HoldsAnyPageOf(ReadBytes(platform::JoinPath(caught.folder, REUSED_JOURNAL_NAME)), plainHead));
     }
     EXPECT_TRUE(ReadBytes(path) == plain);
 }
