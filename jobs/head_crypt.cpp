@@ -57,7 +57,7 @@ bool CCryptJobs::HeadEncryptSteps(const std::string& path, const std::string& pa
     if (!lock.IsHeld()) return false;
     Buffer original(HEAD_SIZE + 2, 0);
     platform::FileIdentity read;
-    if (!ReadHead(path, original, read)) return false;
+    if (!ReadHead(path, original, read) || !IsCheckedFile(read)) return false;
 
     // The head is compressed and sealed in memory: only the journal and the head reach the disk.
     Buffer member;
@@ -94,7 +94,7 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
     if (!lock.IsHeld()) return false;
     Buffer original(HEAD_SIZE + 2, 0);
     platform::FileIdentity read;
-    if (!ReadHead(path, original, read)) return false;
+    if (!ReadHead(path, original, read) || !IsCheckedFile(read)) return false;
     const uint32_t sealedLength = GetLe32(original.data() + HEAD_LENGTH_OFFSET);
     if (sealedLength == 0 || sealedLength > SEALED_HEAD_MAX) return false;
 

@@ -36,11 +36,12 @@ private:
 
 using Step = std::function<int(platform::File& source, uint64_t length, platform::File& target)>;
 
-int Rewrite(const std::string& path, const Step& step) {
+int Rewrite(const std::string& path, const platform::FileIdentity& expected, const Step& step) {
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Held)) return SC_READ_ERROR;
     const platform::FileIdentity read = source.Identity();
     if (!read.valid || read.length < 0) return SC_READ_ERROR;
+    if (expected.valid && !read.SameFile(expected)) return SJ_SOURCE_CHANGED;
     BesideFile temp;
     if (!temp.Create(path)) return SJ_TEMP_FAILED;
     // The access rules before any plain byte reaches the file.
@@ -56,14 +57,14 @@ int Rewrite(const std::string& path, const Step& step) {
 
 }  // namespace
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch) {
-    return Rewrite(path, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int SealStrongWhole(const std::string& path, CStrongBatch& batch, const platform::FileIdentity& expected) {
+    return Rewrite(path, expected, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).SealFile(source, length, target);
     });
 }
 
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch) {
-    return Rewrite(path, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch, const platform::FileIdentity& expected) {
+    return Rewrite(path, expected, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).OpenFile(source, length, target);
     });
 }

@@ -8,6 +8,7 @@
 
 #include "crypto/strong_batch.h"
 #include "crypto/strong_result.h"
+#include "platform/fs.h"
 
 enum StrongJobResult {
     SJ_TEMP_FAILED = 100,  // the temporary file could not be made, written or given the metadata
@@ -15,8 +16,12 @@ enum StrongJobResult {
     SJ_REPLACE_FAILED
 };
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch);
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch);
+// `expected`: the file the caller checked; a path that leads to another by the time it is
+// opened gives SJ_SOURCE_CHANGED. Any file when not valid.
+int SealStrongWhole(const std::string& path, CStrongBatch& batch,
+                    const platform::FileIdentity& expected = platform::FileIdentity());
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch,
+                    const platform::FileIdentity& expected = platform::FileIdentity());
 // Whether a file starts with the strong container's magic.
 bool IsStrongFile(const std::string& path);
 // The header of a file that starts with the strong magic, checked as far as it can be before

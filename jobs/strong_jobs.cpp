@@ -90,7 +90,7 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
     }
     // Every size is sealed whole for now; a large file's line says so.
     const bool large = platform::FileLength(target) >= LARGE_FILE_SIZE;
-    const int code = SealStrongWhole(target, *batch);
+    const int code = SealStrongWhole(target, *batch, m_checkedFile);
     times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, true);
@@ -121,7 +121,7 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     }
     CStrongBatch* batch = StrongBatch(path, password);
     if (!batch) return;
-    code = OpenStrongWhole(target, *batch);
+    code = OpenStrongWhole(target, *batch, m_checkedFile);
     times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, false);
