@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -101,6 +102,63 @@ TEST_F(PosixSafetyTest, AWalkRewritesOnlyRegularFilesOfOneName) {
     EXPECT_TRUE(S_ISLNK(StatOf(in("b link to file")).st_mode));
     EXPECT_TRUE(S_ISFIFO(StatOf(in("g pipe")).st_mode));
     EXPECT_TRUE(S_ISSOCK(StatOf(in("h socket")).st_mode));
+}
+
+// The file a walk met is moved away and a link to a file outside the tree put in its name,
+// just before each of the job's opens in turn: the outside file never changes, and the job
+// says it was replaced or seals the file it checked, wherever that file went.
+struct LinkSwap {
+    std::string path;
+    std::string moved;
+    std::string outside;
+    bool done = false;
+};
+
+void SwapForLink(void* context) {
+    auto* swap = static_cast<LinkSwap*>(context);
+    swap->done = true;
+    ::rename(swap->path.c_str(), swap->moved.c_str());
+    ::symlink(swap->outside.c_str(), swap->path.c_str());
+}
+
+TEST_F(PosixSafetyTest, AFileSwappedForALinkDuringItsJobLeavesTheLinksTargetAlone) {
+    int refused = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const std::string tree = files.MakeFolder("tree" + std::to_string(nth));
+        LinkSwap swap{platform::JoinPath(tree, "doc.txt"), files.File("moved" + std::to_string(nth)),
+                            files.File("outside" + std::to_string(nth))};
+        WriteText(swap.path, "in the tree");
+        WriteText(swap.outside, "outside the tree");
+        ASSERT_EQ(0, ::chmod(swap.outside.c_str(), 0644));
+        jobs.BeginBatch();
+        platform::faults::Hook(platform::faults::Op::Open, nth, SwapForLink, &swap);
+        jobs.RunPaths({tree}, WALK_ENCRYPT, TEST_PASSWORD);
+        platform::faults::Disarm();
+
+        EXPECT_EQ(ReadText(swap.outside), "outside the tree");
+        EXPECT_EQ(StatOf(swap.outside).st_mode & 07777, 0644u);
+        EXPECT_EQ(OwnFilesIn(tree), std::vector<std::string>());
+        const std::vector<std::string> failure = view.Failure();
+        if (!swap.done) {
+            // Past the job's last open: nothing swapped, the file sealed in place.
+            EXPECT_TRUE(jobs.IsEncryptedFile(swap.path));
+            break;
+        }
+        if (view.Success() == std::vector<std::string>{swap.path + " -- 加密成功"}) {
+            // The swap came after the file's last open: the file the job checked is sealed.
+            EXPECT_TRUE(jobs.IsEncryptedFile(swap.moved));
+        } else {
+            EXPECT_TRUE(failure == std::vector<std::string>{swap.path + SUFFIX_REPLACED_MEANWHILE} ||
+                        failure == std::vector<std::string>{swap.path + SUFFIX_ENCRYPT_FAILED} ||
+                        failure == std::vector<std::string>{swap.path + SUFFIX_LINK})
+                << (failure.empty() ? "no line" : failure[0]);
+            EXPECT_EQ(ReadText(swap.moved), "in the tree");
+            ++refused;
+            std::printf("swapped before open %d: %s\n", nth, failure.empty() ? "no line" : failure[0].c_str());
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // A link named directly is the user's choice: its target is sealed where it is, small or
