@@ -161,6 +161,40 @@ TEST_F(PosixSafetyTest, AFileSwappedForALinkDuringItsJobLeavesTheLinksTargetAlon
     EXPECT_GT(refused, 0);
 }
 
+// A walk's job reaches its file through the folder's handle, but the record of its temporary
+// file, read by a later process, names the folder where it lies.
+struct RecordRead {
+    std::string privateFolder;
+    std::vector<std::string> firstLines;
+};
+
+void ReadRecords(void* context) {
+    auto* read = static_cast<RecordRead*>(context);
+    for (const std::string& name : NamesIn(read->privateFolder)) {
+        if (!platform::IsOwnName(name, TEMP_RECORD_KIND)) continue;
+        const std::string text = ReadText(platform::JoinPath(read->privateFolder, name));
+        read->firstLines.push_back(text.substr(0, text.find('\n')));
+    }
+}
+
+TEST_F(PosixSafetyTest, TheRecordOfAWalksTemporaryFileNamesItsRealFolder) {
+    const std::string tree = files.MakeFolder("tree");
+    WriteText(platform::JoinPath(tree, "doc.txt"), "in the tree");
+    RecordRead read{privateFolder.Path(), {}};
+    // At the swap, the temporary file and its record both exist.
+    platform::faults::Hook(platform::faults::Op::Rename, 1, ReadRecords, &read);
+    jobs.BeginBatch();
+    jobs.RunPaths({tree}, WALK_ENCRYPT, TEST_PASSWORD);
+    platform::faults::Disarm();
+
+    EXPECT_EQ(view.Success(), std::vector<std::string>{platform::JoinPath(tree, "doc.txt") + " -- 加密成功"});
+    ASSERT_EQ(read.firstLines.size(), 1u);
+    const std::string folder = platform::ResolvedPath(tree) + "/";
+    const std::string& recorded = read.firstLines[0];
+    EXPECT_EQ(recorded.compare(0, folder.size(), folder), 0) << recorded;
+    EXPECT_TRUE(CFileCipher::IsTemporaryName(recorded.substr(folder.size()))) << recorded;
+}
+
 // A link named directly is the user's choice: its target is sealed where it is, small or
 // large, and the link stays a link.
 TEST_F(PosixSafetyTest, ALinkNamedDirectlyRewritesItsTargetAndStaysALink) {
