@@ -43,7 +43,7 @@ private:
 };
 
 // Where an open handle is, links followed, as the system names it ("\\?\" form); empty where
-// the call is missing (XP, which has no links to files) or fails.
+// the call is missing (XP) or fails.
 std::wstring FinalPathOf(HANDLE handle) {
     using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
     static const auto call = reinterpret_cast<FinalPathCall>(
@@ -59,9 +59,51 @@ std::wstring FinalPathOf(HANDLE handle) {
     return std::wstring(final.data(), length);
 }
 
-std::wstring JoinFinal(const std::wstring& folder, const std::string& name) {
+struct StatusBlock {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+const int FILE_NAME_INFORMATION_CLASS = 9;
+const LONG STATUS_BUFFER_OVERFLOW_CODE = static_cast<LONG>(0x80000005);
+using QueryInformationFile = LONG(WINAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
+
+// The path of an open handle on its volume ("\\folder\\name"), links followed: Wine names a
+// Unix link's target here. Unlike the final path it has no length limit under Wine, and XP
+// has it. Empty when the system cannot say.
+std::wstring VolumePathOf(HANDLE handle) {
+    static const auto call = reinterpret_cast<QueryInformationFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (call == nullptr) return std::wstring();
+    // The record: the name's length in bytes, then the name. Too short a record gets the length.
+    std::vector<ULONG> record(1 + MAX_PATH);
+    StatusBlock status{};
+    LONG result = call(handle, &status, record.data(), static_cast<ULONG>(record.size() * sizeof(ULONG)),
+                       FILE_NAME_INFORMATION_CLASS);
+    if (result == STATUS_BUFFER_OVERFLOW_CODE) {
+        record.resize(2 + record[0] / sizeof(ULONG));
+        result = call(handle, &status, record.data(), static_cast<ULONG>(record.size() * sizeof(ULONG)),
+                      FILE_NAME_INFORMATION_CLASS);
+    }
+    if (result < 0) return std::wstring();
+    const ULONG bytes = record[0];
+    if (bytes > (record.size() - 1) * sizeof(ULONG)) return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(record.data() + 1), bytes / sizeof(wchar_t));
+}
+
+std::wstring JoinVolumePath(const std::wstring& folder, const std::string& name) {
     const bool separated = !folder.empty() && folder.back() == L'\\';
     return folder + (separated ? L"" : L"\\") + ToWide(name);
+}
+
+// Whether an entry's handle is where its folder's handle says it should be, letter case aside
+// (the folder may have been named in another case than the system keeps). True when either
+// cannot say: XP has no links to files.
+bool InItsFolder(const std::wstring& folder, const std::string& name, const std::wstring& entry) {
+    if (folder.empty() || entry.empty()) return true;
+    return lstrcmpiW(JoinVolumePath(folder, name).c_str(), entry.c_str()) == 0;
 }
 
 std::string WithoutLongPrefix(const std::wstring& path) {
@@ -80,13 +122,13 @@ struct HeldFolder::Impl {
                         flags);
         if (!handle.IsOpen()) return FolderOpen::Failed;
         path = folderPath;
-        final = FinalPathOf(handle.Get());
+        place = VolumePathOf(handle.Get());
         return FolderOpen::Opened;
     }
 
     Handle handle;
     std::string path;
-    std::wstring final;  // empty where the system cannot say
+    std::wstring place;  // VolumePathOf the handle
 };
 
 HeldFolder::HeldFolder() : m_impl(std::make_unique<Impl>()) {}
@@ -94,8 +136,10 @@ HeldFolder::~HeldFolder() = default;
 
 FolderOpen HeldFolder::Open(const std::string& path) {
     const FolderOpen opened = m_impl->Hold(path, 0);
+    if (opened != FolderOpen::Opened) return opened;
     // Reached from now on where it is, not through a link or junction that led to it.
-    if (opened == FolderOpen::Opened && !m_impl->final.empty()) m_impl->path = WithoutLongPrefix(m_impl->final);
+    const std::wstring final = FinalPathOf(m_impl->handle.Get());
+    if (!final.empty()) m_impl->path = WithoutLongPrefix(final);
     return opened;
 }
 
@@ -110,8 +154,7 @@ FolderOpen HeldFolder::OpenIn(const HeldFolder& parent, const std::string& name)
     }
     // Wine opens the folder a Unix link leads to, whatever the flag says; only the handle's
     // own path tells it.
-    const bool elsewhere = !parent.m_impl->final.empty() && m_impl->final != JoinFinal(parent.m_impl->final, name);
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || elsewhere) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !InItsFolder(parent.m_impl->place, name, m_impl->place)) {
         m_impl->handle.Close();
         return FolderOpen::Link;
     }
@@ -158,7 +201,7 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     entry.identity = IdentityFrom(info);
     entry.links = info.nNumberOfLinks;
     // Under Wine a Unix link to a file shows as the file it leads to, but for its path.
-    if (!m_impl->final.empty() && FinalPathOf(file.Get()) != JoinFinal(m_impl->final, name)) entry.kind = EntryKind::Link;
+    if (!InItsFolder(m_impl->place, name, VolumePathOf(file.Get()))) entry.kind = EntryKind::Link;
     return entry;
 }
 
