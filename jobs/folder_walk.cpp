@@ -25,14 +25,18 @@ void CCryptJobs::WalkHeldFolder(const std::string& folder, const platform::HeldF
         // Only regular files of one name are rewritten; the rest stays as it is, with a line.
         const platform::EntryInfo entry = held.Inspect(name);
         if (entry.kind == platform::EntryKind::Folder) {
-            AddSuccessLine(FOLDER_LINE_PREFIX + name);
             platform::HeldFolder sub;
             const platform::FolderOpen opened = sub.OpenIn(held, name);
-            // A folder swapped for a link since it was looked at is left as a link is.
+            if (opened == platform::FolderOpen::Link) {
+                // Swapped for a link since it was looked at: left as a link is, without its folder line.
+                AddFailureLine(path + SUFFIX_LINK);
+                continue;
+            }
+            AddSuccessLine(FOLDER_LINE_PREFIX + name);
             if (opened == platform::FolderOpen::Opened)
                 WalkHeldFolder(path, sub, mode, password);
             else
-                AddFailureLine(path + (opened == platform::FolderOpen::Link ? SUFFIX_LINK : SUFFIX_FOLDER_UNREADABLE));
+                AddFailureLine(path + SUFFIX_FOLDER_UNREADABLE);
             continue;
         }
         const std::string target = held.EntryPath(name);

@@ -93,7 +93,8 @@ enum class EntryKind { Missing, Regular, Folder, Link, Other };  // Other: devic
 struct EntryInfo {
     EntryKind kind = EntryKind::Missing;
     uint64_t links = 0;     // names of a regular file (hard links)
-    FileIdentity identity;  // of the entry itself, which a job checks that it still reaches
+    FileIdentity identity;  // of the entry itself, which a job checks it still reaches (InspectEntry on
+                            // Windows leaves it out)
 };
 EntryInfo InspectEntry(const std::string& path);
 
