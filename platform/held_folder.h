@@ -28,7 +28,8 @@ public:
     // system's order there. False when the folder cannot be listed.
     bool List(std::vector<std::string>& names) const;
     // What an entry is, a link never followed; a file whose handle shows it elsewhere than in
-    // this folder (a Unix link under Wine) is a link.
+    // this folder (a Unix link under Wine) is a link. Its identity names the file (volume and
+    // number; on Windows nothing more, and nothing for a folder).
     EntryInfo Inspect(const std::string& name) const;
     // A path to the entry that runs through this handle, for steps that take a path: Linux
     // resolves it through the held folder, whatever its path leads to now; on Windows, where

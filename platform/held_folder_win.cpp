@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/faults.h"
@@ -66,16 +67,34 @@ struct StatusBlock {
     };
     ULONG_PTR information;
 };
+const int FILE_INTERNAL_INFORMATION_CLASS = 6;
 const int FILE_NAME_INFORMATION_CLASS = 9;
 const LONG STATUS_BUFFER_OVERFLOW_CODE = static_cast<LONG>(0x80000005);
 using QueryInformationFile = LONG(WINAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
+
+QueryInformationFile QueryCall() {
+    static const auto call = reinterpret_cast<QueryInformationFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    return call;
+}
+
+// The file's number on its volume, without the volume, which costs Wine a round trip to its
+// mount manager (a millisecond) each time it is asked.
+bool FileNumberOf(HANDLE handle, uint64_t& number) {
+    const QueryInformationFile call = QueryCall();
+    LARGE_INTEGER index;
+    StatusBlock status{};
+    if (call == nullptr || call(handle, &status, &index, sizeof index, FILE_INTERNAL_INFORMATION_CLASS) < 0)
+        return false;
+    number = static_cast<uint64_t>(index.QuadPart);
+    return true;
+}
 
 // The path of an open handle on its volume ("\\folder\\name"), links followed: Wine names a
 // Unix link's target here. Unlike the final path it has no length limit under Wine, and XP
 // has it. Empty when the system cannot say.
 std::wstring VolumePathOf(HANDLE handle) {
-    static const auto call = reinterpret_cast<QueryInformationFile>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    const QueryInformationFile call = QueryCall();
     if (call == nullptr) return std::wstring();
     // The record: the name's length in bytes, then the name. Too short a record gets the length.
     std::vector<ULONG> record(1 + MAX_PATH);
@@ -123,12 +142,18 @@ struct HeldFolder::Impl {
         if (!handle.IsOpen()) return FolderOpen::Failed;
         path = folderPath;
         place = VolumePathOf(handle.Get());
+        BY_HANDLE_FILE_INFORMATION info;
+        volumeKnown = GetFileInformationByHandle(handle.Get(), &info) != 0;
+        volume = volumeKnown ? info.dwVolumeSerialNumber : 0;
         return FolderOpen::Opened;
     }
 
     Handle handle;
     std::string path;
     std::wstring place;  // VolumePathOf the handle
+    // Its entries' volume: an entry on another one (a Unix link under Wine) is not in it.
+    bool volumeKnown = false;
+    uint64_t volume = 0;
 };
 
 HeldFolder::HeldFolder() : m_impl(std::make_unique<Impl>()) {}
@@ -193,13 +218,16 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     }
     entry.kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::Other : EntryKind::Regular;
     const Handle file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &info)) {
-        entry.links = 1;
-        return entry;
+    DWORD links = 1;
+    entry.links = file.IsOpen() && LinksOf(file.Get(), links) ? links : 1;
+    // Which file it is, as File::Identity names it: the folder's volume and its number there.
+    uint64_t number = 0;
+    if (m_impl->volumeKnown && file.IsOpen() && FileNumberOf(file.Get(), number)) {
+        entry.identity.valid = true;
+        entry.identity.volume = m_impl->volume;
+        entry.identity.fileId = number;
+        entry.identity.links = entry.links;
     }
-    entry.identity = IdentityFrom(info);
-    entry.links = info.nNumberOfLinks;
     // Under Wine a Unix link to a file shows as the file it leads to, but for its path.
     if (!InItsFolder(m_impl->place, name, VolumePathOf(file.Get()))) entry.kind = EntryKind::Link;
     return entry;
