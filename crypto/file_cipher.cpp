@@ -100,6 +100,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     const SourceState read = StateOf(source);
     const int64_t length = read.identity.length;
     if (!read.Valid()) return FC_SOURCE_ERROR;
+    if (m_expected.valid && !read.identity.SameFile(m_expected)) return FC_SOURCE_CHANGED;
 
     const int probe = ProbeHeader(source, length, signature);
     if (probe == FC_SOURCE_ERROR) return FC_SOURCE_ERROR;
@@ -193,6 +194,7 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     const SourceState read = StateOf(source);
     const int64_t fileLength = read.identity.length;
     if (!read.Valid()) return FC_SOURCE_ERROR;
+    if (m_expected.valid && !read.identity.SameFile(m_expected)) return FC_SOURCE_CHANGED;
     if (bodyEnd > fileLength) return FC_MALFORMED;
     const int64_t length = bodyEnd < 0 ? fileLength : bodyEnd;
 

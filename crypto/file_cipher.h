@@ -72,6 +72,9 @@ public:
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     // Told of every temporary file; none by default.
     void SetTemporaryFileLog(ITemporaryFileLog* log) { m_temporaryLog = log; }
+    // The file a caller checked: a path that leads to another file by the time it is opened
+    // is refused with FC_SOURCE_CHANGED. None by default.
+    void ExpectFile(const platform::FileIdentity& file) { m_expected = file; }
     // A plain file whose length is a non-zero multiple of the chunk size and whose last
     // 16 bytes are all 0x10 cannot be told apart from a padded one: FC_AMBIGUOUS_LENGTH.
     // A read-only source is refused with FC_REPLACE_ERROR after the header checks and before any
@@ -130,4 +133,5 @@ private:
     CPasswordDigest m_digest;
     Progress m_progress;
     ITemporaryFileLog* m_temporaryLog = nullptr;
+    platform::FileIdentity m_expected;
 };

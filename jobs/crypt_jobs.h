@@ -20,6 +20,9 @@
 class CFileProbe;
 class CKeptTimes;
 class CStrongBatch;
+namespace platform {
+class HeldFolder;
+}
 
 const int64_t LARGE_FILE_SIZE = 30485760;
 const int TAG_LENGTH = 32;
@@ -135,15 +138,20 @@ private:
     // file_job.cpp. `path` is the file as the job received it, for its line; `target` the
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
+    // Whether the probe opened another file than the one the job checked; told.
+    bool RefusedAnotherFile(const std::string& path, CFileProbe& probe);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
     bool RefusedHardLinks(const std::string& path, const std::string& target);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);
     void RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job);
-    // The same on a file already resolved and looked at (as a walk finds it).
+    // The same on a file already resolved and looked at (as a walk finds it); target is an
+    // entry of folder when one is given, looked at there again, and the folder stays held
+    // while a head job of that file is in flight.
     void RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
-                      const std::string& givenPassword, TargetJob job);
+                      const std::string& givenPassword, TargetJob job,
+                      const std::shared_ptr<const platform::HeldFolder>& folder = nullptr);
     void EncryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptTarget(const std::string& path, const std::string& target, const std::string& password);
     void DecryptHeadForm(const std::string& path, const std::string& target, const std::string& password,
@@ -208,9 +216,13 @@ private:
     // Whether path, named as the engine names its temporary files, was one a killed job left,
     // now removed with the rest of what such jobs left.
     bool RemovedAsLeftover(const std::string& path);
-    // folder_walk.cpp: a folder walked with its path as the lines name it and as resolved.
-    void WalkResolvedFolder(const std::string& folder, const std::string& resolved, WalkMode mode,
-                            const std::string& password);
+    // folder_walk.cpp: a folder walked through its handle, with its path as the lines name it.
+    void WalkHeldFolder(const std::string& folder, const std::shared_ptr<const platform::HeldFolder>& held,
+                        WalkMode mode, const std::string& password);
+    // Whether the file a step opened is the one its job checked (any file outside a job).
+    bool IsCheckedFile(const platform::FileIdentity& opened) const {
+        return !m_checkedFile.valid || opened.SameFile(m_checkedFile);
+    }
     // Whether a job may rewrite target now: it has no kept journal, and the private folder could be looked through.
     bool MayRewrite(const std::string& path, const std::string& target);
 
@@ -225,6 +237,10 @@ private:
     // Files whose journal is kept: their head may be torn, so no job rewrites them.
     std::set<std::string> m_keptJournalFiles;
     bool m_bJournalsUnknown = false;
+    // The file the running job checked before its first step: every step opens that one or none.
+    platform::FileIdentity m_checkedFile;
+    // The folder the running job reaches its file through, if any.
+    std::shared_ptr<const platform::HeldFolder> m_jobFolder;
     unsigned m_nSizeErrorCode = 0;
     bool m_bStrong = false;
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end

@@ -6,6 +6,7 @@
 #include "jobs/refusal_reason.h"
 #include "jobs/strong_file_job.h"
 #include "platform/file.h"
+#include "platform/held_folder.h"
 #include "platform/system.h"
 
 namespace {
@@ -48,6 +49,13 @@ bool CCryptJobs::RefusedKind(const std::string& path, const platform::EntryInfo&
     return refusal != nullptr;
 }
 
+bool CCryptJobs::RefusedAnotherFile(const std::string& path, CFileProbe& probe) {
+    // The name holds another file than the one looked at (swapped in, or a link put there).
+    if (!probe.IsOpen() || IsCheckedFile(probe.Identity())) return false;
+    AddFailureLine(path + SUFFIX_REPLACED_MEANWHILE);
+    return true;
+}
+
 bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
     // A rewrite would give the new content to this name alone; a head is written in place,
     // for every name at once.
@@ -59,7 +67,8 @@ bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& ta
 bool CCryptJobs::MayRewrite(const std::string& path, const std::string& target) {
     // Only an owner of the lock since this one's last hold can have left a journal there.
     if ((m_bJournalsUnknown || m_lock.OthersMayHaveHeld()) && CompletePendingJournal()) return true;
-    if (!m_bJournalsUnknown && m_keptJournalFiles.count(target) == 0) return true;
+    // Journals name their files as they lie, never through a handle.
+    if (!m_bJournalsUnknown && m_keptJournalFiles.count(platform::LastingPath(target)) == 0) return true;
     AddFailureLine(path + SUFFIX_WAITS_FOR_JOURNAL);
     return false;
 }
@@ -93,11 +102,25 @@ void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& give
 
 void CCryptJobs::RunFileJob(const std::string& path, const std::string& givenPassword, TargetJob job) {
     const std::string target = TargetOf(path);
-    RunFileJobOn(path, target, platform::InspectEntry(target), givenPassword, job);
+    const size_t separator = platform::LastSeparator(target);
+    const auto folder = std::make_shared<platform::HeldFolder>();
+    if (separator == std::string::npos || folder->Open(target.substr(0, separator + 1)) != platform::FolderOpen::Opened) {
+        RunFileJobOn(path, target, platform::InspectEntry(target), givenPassword, job);
+        return;
+    }
+    // Reached through its folder's handle, and only while that holds what the path led to.
+    const std::string name = target.substr(separator + 1);
+    const platform::EntryInfo entry = folder->Inspect(name);
+    if (entry.kind == platform::EntryKind::Regular && !platform::IdentityOf(path).SameFile(entry.identity)) {
+        AddFailureLine(path + SUFFIX_REPLACED_MEANWHILE);
+        return;
+    }
+    RunFileJobOn(path, folder->EntryPath(name), entry, givenPassword, job, folder);
 }
 
 void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target, const platform::EntryInfo& entry,
-                              const std::string& givenPassword, TargetJob job) {
+                              const std::string& givenPassword, TargetJob job,
+                              const std::shared_ptr<const platform::HeldFolder>& folder) {
     if (RefusedKind(path, entry)) return;
     // Another name of a file whose head is in flight (a hard link, or the same path given
     // twice) is looked at only once that head is written, as a serial job would find it.
@@ -112,12 +135,23 @@ void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target
         AddFailureLine(path + SUFFIX_LOCK_LOST);
         return;
     }
+    // Looked at again once no other copy can be at work on it: every step then reaches this
+    // file or refuses.
+    const size_t separator = platform::LastSeparator(target);
+    const platform::EntryInfo now = folder != nullptr ? folder->Inspect(target.substr(separator + 1))
+                                                      : platform::InspectEntry(target);
+    if (RefusedKind(path, now)) return;
     // As given: the strong container has no default password, the older one puts it in place.
+    m_checkedFile = now.identity;
+    m_jobFolder = folder;
     (this->*job)(path, target, givenPassword);
+    m_checkedFile = platform::FileIdentity();
+    m_jobFolder.reset();
 }
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
     CFileProbe probe(target);
+    if (RefusedAnotherFile(path, probe)) return;
     const CKeptTimes times(target, probe.Times());
     if (!probe.Signature().empty()) {
         AddFailureLine(path + SUFFIX_ALREADY_ENCRYPTED);
@@ -165,6 +199,7 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
 
 void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& given) {
     CFileProbe probe(target);
+    if (RefusedAnotherFile(path, probe)) return;
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {

@@ -20,6 +20,8 @@ public:
     // Why the file could not be opened or measured.
     unsigned ErrorCode() const { return m_nErrorCode; }
     bool OpensForUpdate() const { return m_bForUpdate; }
+    // Which file was opened.
+    platform::FileIdentity Identity() { return m_file.Identity(); }
     const platform::FileTimes& Times() const { return m_times; }
     // -1 when the file could not be opened or measured.
     int64_t Length() const { return m_nLength; }

@@ -56,6 +56,9 @@ struct CCryptJobs::HeadWork {
     unsigned cpus = 1;
     Buffer original;
     platform::FileIdentity read;
+    // The file its job checked, and the folder its path runs through, held while in flight.
+    platform::FileIdentity checked;
+    std::shared_ptr<const platform::HeldFolder> folder;
     Buffer head;
     bool made = false;
     const char* message = nullptr;  // shown for a head that could not be made
@@ -88,6 +91,8 @@ CCryptJobs::HeadWork CCryptJobs::NewHeadWork(bool encrypting, const std::string&
     work.encrypting = encrypting;
     work.password = password;
     work.cpus = cpus;
+    work.checked = m_checkedFile;
+    work.folder = m_jobFolder;
     if (encrypting) {
         // The run's signature is fixed by its first seal, in the batch's order.
         if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
@@ -140,6 +145,7 @@ bool CCryptJobs::WriteMadeHead(const std::string& path, const HeadWork& work, bo
         if (work.message != nullptr) m_view.ShowMessage(work.message);
         return false;
     }
+    if (work.checked.valid && !work.read.SameFile(work.checked)) return false;
     if (!work.encrypting) return WriteHead(path, work.head.data(), work.original.data(), work.read, times);
     CReadOnlyLift readOnly(path, wasReadOnly);
     if (!readOnly.Lifted() || !WriteHead(path, work.head.data(), work.original.data(), work.read, times)) return false;

@@ -17,6 +17,8 @@ const char SUFFIX_RESULT_TEXT[] = " -- ";
 const char SUFFIX_NOT_WRITABLE[] = " -- 文件只读或被占用，无法写入";
 // What a walk meets that is no file of its own to rewrite; it is left as it is.
 const char SUFFIX_LINK[] = " -- 是链接，未处理";
+// The name held another file, or a link, by the time the job opened it.
+const char SUFFIX_REPLACED_MEANWHILE[] = " -- 文件在处理前被替换，未处理";
 const char SUFFIX_HARD_LINKED[] = " -- 有多个硬链接，未处理";
 const char SUFFIX_NOT_REGULAR[] = " -- 不是普通文件，未处理";
 const char SUFFIX_FOLDER_UNREADABLE[] = " -- 无法读取目录";

@@ -30,6 +30,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     CJobCipher cipher;
     COwnTemporaries temporaries(PrivateFolder());
     cipher.SetTemporaryFileLog(&temporaries);
+    cipher.ExpectFile(m_checkedFile);
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
     if (isTemporary) cipher.SetDurability(platform::Durability::Cached);
     cipher.ReportTo(m_view);
@@ -56,6 +57,7 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     CJobCipher cipher;
     COwnTemporaries temporaries(PrivateFolder());
     cipher.SetTemporaryFileLog(&temporaries);
+    cipher.ExpectFile(m_checkedFile);
     cipher.ReportTo(m_view);
     return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
 }

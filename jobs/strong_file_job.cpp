@@ -12,12 +12,14 @@ int FileCode(int code) { return code == FC_OK ? SC_OK : SJ_FILE_CODE + code; }
 
 using Step = std::function<int(platform::File& source, uint64_t length, platform::File& target)>;
 
-int Rewrite(const std::string& path, ITemporaryFileLog& log, const Step& step) {
+int Rewrite(const std::string& path, const platform::FileIdentity& expected, ITemporaryFileLog& log,
+            const Step& step) {
     platform::File source;
     // Held against writers, renames and deletion for the whole job where the system allows it.
     if (!source.Open(path, platform::OpenMode::Held)) return SC_READ_ERROR;
     const SourceState read = StateOf(source);
     if (!read.Valid() || read.identity.length < 0) return SC_READ_ERROR;
+    if (expected.valid && !read.identity.SameFile(expected)) return FileCode(FC_SOURCE_CHANGED);
     CBesideFile temp(platform::Durability::OnDisk, &log);
     const int created = temp.Create(path, source);
     if (created != FC_OK) return FileCode(created);
@@ -29,14 +31,16 @@ int Rewrite(const std::string& path, ITemporaryFileLog& log, const Step& step) {
 
 }  // namespace
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log) {
-    return Rewrite(path, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log,
+                    const platform::FileIdentity& expected) {
+    return Rewrite(path, expected, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).SealFile(source, length, target);
     });
 }
 
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log) {
-    return Rewrite(path, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log,
+                    const platform::FileIdentity& expected) {
+    return Rewrite(path, expected, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).OpenFile(source, length, target);
     });
 }

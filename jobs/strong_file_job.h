@@ -10,6 +10,7 @@
 #include "crypto/file_cipher.h"
 #include "crypto/strong_batch.h"
 #include "crypto/strong_result.h"
+#include "platform/fs.h"
 
 // The replace's FC_* codes, moved past every StrongResult.
 const int SJ_FILE_CODE = 100;
@@ -18,8 +19,12 @@ inline int FileCodeOf(int code) { return code - SJ_FILE_CODE; }
 // Another program wrote to or replaced the file meanwhile: it keeps the times that gave it.
 inline bool SourceChanged(int code) { return code == SJ_FILE_CODE + FC_SOURCE_CHANGED; }
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);
+// `expected`: the file the caller checked; a path that leads to another by the time it is
+// opened gives the source-changed code. Any file when not valid.
+int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log,
+                    const platform::FileIdentity& expected = platform::FileIdentity());
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log,
+                    const platform::FileIdentity& expected = platform::FileIdentity());
 // Whether a file starts with the strong container's magic.
 bool IsStrongFile(const std::string& path);
 // The header of a file that starts with the strong magic, checked as far as it can be before

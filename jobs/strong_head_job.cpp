@@ -8,6 +8,7 @@
 #include "gz/gzip_blocks.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_read.h"
+#include "jobs/strong_file_job.h"
 #include "platform/secret_bytes.h"
 
 namespace {
@@ -32,6 +33,7 @@ int CCryptJobs::SealStrongHead(const std::string& path, CStrongBatch& batch, con
     PlainBytes original(HEAD_SIZE);
     platform::FileIdentity read;
     if (!ReadHead(path, original.bytes, read)) return SC_READ_ERROR;
+    if (!IsCheckedFile(read)) return SJ_FILE_CODE + FC_SOURCE_CHANGED;
     PlainBytes member;
     if (!GzipFitting(original.bytes.data(), HEAD_SIZE, STRONG_MEMBER_MAX, member.bytes)) return SC_CIPHER_ERROR;
     std::vector<uint8_t> head;
@@ -45,6 +47,7 @@ int CCryptJobs::OpenStrongHead(const std::string& path, CStrongBatch& batch, con
     std::vector<uint8_t> sealed(HEAD_SIZE);
     platform::FileIdentity read;
     if (!ReadHead(path, sealed, read)) return SC_READ_ERROR;
+    if (!IsCheckedFile(read)) return SJ_FILE_CODE + FC_SOURCE_CHANGED;
     PlainBytes member;
     const int code = CStrongContainer(batch).OpenHead(sealed.data(), HEAD_SIZE, static_cast<uint64_t>(read.length),
                                                       member.bytes);

@@ -104,7 +104,7 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
         // were looked at before its key).
         if (large && RefusedHardLinks(path, target)) return;
         COwnTemporaries temporaries(PrivateFolder());
-        code = SealStrongWhole(target, *batch, temporaries);
+        code = SealStrongWhole(target, *batch, temporaries, m_checkedFile);
     }
     if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
@@ -140,7 +140,7 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     CStrongBatch* batch = StrongBatch(path, password);
     if (!batch) return;
     COwnTemporaries temporaries(PrivateFolder());
-    code = head ? OpenStrongHead(target, *batch, times.Times()) : OpenStrongWhole(target, *batch, temporaries);
+    code = head ? OpenStrongHead(target, *batch, times.Times()) : OpenStrongWhole(target, *batch, temporaries, m_checkedFile);
     if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, false);

@@ -5,6 +5,7 @@
 
 #include "jobs/job_texts.h"
 #include "platform/fs.h"
+#include "platform/held_folder.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void COwnTemporaries::Making(const std::string& path) {
     platform::File file;
     std::string recordPath;
     if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
-    const std::string line = path + '\n';
+    // A path through a held folder's handle means nothing to the next process.
+    const std::string line = platform::LastingPath(path) + '\n';
     const bool written = file.Write(line.data(), line.size());
     if (!file.Close() || !written) {
         platform::RemoveFile(recordPath);

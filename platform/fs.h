@@ -65,14 +65,6 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times);
 // Whether the platform keeps a creation time of its own on this path.
 bool KeepsCreationTime(const std::string& path);
 
-// What a path names itself, a final link not followed.
-enum class EntryKind { Missing, Regular, Folder, Link, Other };  // Other: device, pipe, socket
-struct EntryInfo {
-    EntryKind kind = EntryKind::Missing;
-    uint64_t links = 0;  // names of a regular file (hard links)
-};
-EntryInfo InspectEntry(const std::string& path);
-
 // The absolute path of what path leads to, every link followed; empty when it cannot be
 // found. A file's identity and its journal are bound to this form.
 std::string ResolvedPath(const std::string& path);
@@ -95,6 +87,17 @@ struct FileIdentity {
         return SameFile(other) && length == other.length && lastWrite == other.lastWrite;
     }
 };
+
+// What a path names itself, a final link not followed.
+enum class EntryKind { Missing, Regular, Folder, Link, Other };  // Other: device, pipe, socket
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    uint64_t links = 0;     // names of a regular file (hard links)
+    FileIdentity identity;  // of the entry itself, which a job checks it still reaches (InspectEntry on
+                            // Windows leaves it out)
+};
+EntryInfo InspectEntry(const std::string& path);
+
 FileIdentity IdentityOf(const std::string& path);
 // The same of what the path names itself, a final link not followed: the check that an
 // open file is still the one at its path.

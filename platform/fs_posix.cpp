@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/entry_posix.h"
 #include "platform/faults.h"
+#include "platform/held_folder.h"
 #include "platform/os_error.h"
 #include "platform/retry_posix.h"
 #include "platform/times_posix.h"
@@ -95,7 +97,8 @@ bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;
     struct stat info;
     if (!Stat(path, info)) return false;
-    return ::chmod(path.c_str(), change(info.st_mode & 07777)) == 0;
+    // Never through a final link: a name swapped for one since it was checked is refused.
+    return ::fchmodat(AT_FDCWD, path.c_str(), change(info.st_mode & 07777), AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 struct timespec Timespec(uint64_t ns) {
@@ -218,28 +221,24 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times) {
     }
     faults::RecordTimesGiven({times.creation, times.lastAccess, times.lastWrite});
     const struct timespec accessAndWrite[2] = {Timespec(times.lastAccess), Timespec(times.lastWrite)};
-    return ::utimensat(AT_FDCWD, path.c_str(), accessAndWrite, 0) == 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), accessAndWrite, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool KeepsCreationTime(const std::string&) { return false; }
 
 EntryInfo InspectEntry(const std::string& path) {
-    EntryInfo entry;
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return entry;
-    if (S_ISLNK(info.st_mode))
-        entry.kind = EntryKind::Link;
-    else if (S_ISDIR(info.st_mode))
-        entry.kind = EntryKind::Folder;
-    else if (S_ISREG(info.st_mode))
-        entry.kind = EntryKind::Regular;
-    else
-        entry.kind = EntryKind::Other;
-    entry.links = static_cast<uint64_t>(info.st_nlink);
-    return entry;
+    if (::lstat(path.c_str(), &info) != 0) return EntryInfo();
+    return detail::EntryFromStat(info);
 }
 
 std::string ResolvedPath(const std::string& path) {
+    // Through a held folder: where that folder is now, never its old path resolved again.
+    const std::string lasting = LastingPath(path);
+    if (lasting != path) {
+        struct stat info;
+        return ::lstat(path.c_str(), &info) == 0 ? lasting : std::string();
+    }
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return std::string();
     std::string result(resolved);
@@ -247,30 +246,14 @@ std::string ResolvedPath(const std::string& path) {
     return result;
 }
 
-namespace {
-
-FileIdentity IdentityFrom(const struct stat& info) {
-    FileIdentity identity;
-    identity.valid = true;
-    identity.volume = static_cast<uint64_t>(info.st_dev);
-    identity.fileId = static_cast<uint64_t>(info.st_ino);
-    identity.length = info.st_size;
-    identity.lastWrite = static_cast<uint64_t>(static_cast<int64_t>(info.st_mtim.tv_sec) * NS_PER_SECOND +
-                                               info.st_mtim.tv_nsec);
-    identity.links = static_cast<uint64_t>(info.st_nlink);
-    return identity;
-}
-
-}  // namespace
-
 FileIdentity IdentityOf(const std::string& path) {
     struct stat info;
-    return Stat(path, info) ? IdentityFrom(info) : FileIdentity();
+    return Stat(path, info) ? detail::IdentityFromStat(info) : FileIdentity();
 }
 
 FileIdentity EntryIdentityOf(const std::string& path) {
     struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 ? IdentityFrom(info) : FileIdentity();
+    return ::lstat(path.c_str(), &info) == 0 ? detail::IdentityFromStat(info) : FileIdentity();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Seals raced by another program's save at a random moment, by a new file renamed over the
-// old one or by a write of the same length in place. OSTRILAN_REPLACE_RACE_TRIALS sets the
+// old one or by a write of the same length in place; the file named directly, or met by a walk
+// of its folder (reached through the folder's handle). OSTRILAN_REPLACE_RACE_TRIALS sets the
 // number of trials.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,9 +96,11 @@ protected:
 
 TEST_F(ReplaceRaceTest, NoSaveIsLostAndNoLineIsFalse) {
     const int trials = ReliabilitySetting("OSTRILAN_REPLACE_RACE_TRIALS", 200, 1000);
+    std::vector<std::string> folders;
     std::vector<std::string> paths;
     for (int i = 0; i < trials; ++i) {
-        paths.push_back(files.File("doc" + std::to_string(i) + ".txt"));
+        folders.push_back(files.MakeFolder("d" + std::to_string(i)));
+        paths.push_back(platform::JoinPath(folders.back(), "doc.txt"));
         WriteBytes(paths.back(), TextBytes(FILE_SIZE, static_cast<uint32_t>(i)));
     }
     std::vector<std::string> spare;
@@ -129,7 +132,10 @@ TEST_F(ReplaceRaceTest, NoSaveIsLostAndNoLineIsFalse) {
         jobs.BeginBatch();
         std::thread other([&saver] { saver.Run(); });
         saver.go = true;
-        jobs.EncryptOneFile(path, TEST_PASSWORD);
+        if (i / 4 % 2 == 0)
+            jobs.EncryptOneFile(path, TEST_PASSWORD);
+        else
+            jobs.WalkFolder(folders[i], WALK_ENCRYPT, TEST_PASSWORD);
         other.join();
         platform::faults::Disarm();
         ASSERT_TRUE(saver.done) << i;
@@ -137,9 +143,12 @@ TEST_F(ReplaceRaceTest, NoSaveIsLostAndNoLineIsFalse) {
         const std::vector<std::string> success = view.Success();
         const std::vector<std::string> failure = view.Failure();
         const bool claimsDone = success == std::vector<std::string>{path + " -- 加密成功"};
-        const bool refusedLine = failure == std::vector<std::string>{path + " -- 加密失败"};
+        // Refused as it opened the file (the save renamed over it after the job looked) or
+        // before the replace.
+        const bool refusedLine = failure == std::vector<std::string>{path + " -- 加密失败"} ||
+                                 failure == std::vector<std::string>{path + " -- 文件在处理前被替换，未处理"};
         if (!(claimsDone && failure.empty()) && !(refusedLine && success.empty())) ++falseLines;
-        EXPECT_EQ(OwnFilesIn(files.Path()), std::vector<std::string>()) << i;
+        EXPECT_EQ(OwnFilesIn(folders[i]), std::vector<std::string>()) << i;
 
         const Bytes now = ReadBytes(path);
         const bool sealed = claimsDone && jobs.IsEncryptedFile(path);

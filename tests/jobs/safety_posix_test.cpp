@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -101,6 +102,97 @@ TEST_F(PosixSafetyTest, AWalkRewritesOnlyRegularFilesOfOneName) {
     EXPECT_TRUE(S_ISLNK(StatOf(in("b link to file")).st_mode));
     EXPECT_TRUE(S_ISFIFO(StatOf(in("g pipe")).st_mode));
     EXPECT_TRUE(S_ISSOCK(StatOf(in("h socket")).st_mode));
+}
+
+// The file a walk met is moved away and a link to a file outside the tree put in its name,
+// just before each of the job's opens in turn: the outside file never changes, and the job
+// says it was replaced or seals the file it checked, wherever that file went.
+struct LinkSwap {
+    std::string path;
+    std::string moved;
+    std::string outside;
+    bool done = false;
+};
+
+void SwapForLink(void* context) {
+    auto* swap = static_cast<LinkSwap*>(context);
+    swap->done = true;
+    ::rename(swap->path.c_str(), swap->moved.c_str());
+    ::symlink(swap->outside.c_str(), swap->path.c_str());
+}
+
+TEST_F(PosixSafetyTest, AFileSwappedForALinkDuringItsJobLeavesTheLinksTargetAlone) {
+    int refused = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const std::string tree = files.MakeFolder("tree" + std::to_string(nth));
+        LinkSwap swap{platform::JoinPath(tree, "doc.txt"), files.File("moved" + std::to_string(nth)),
+                            files.File("outside" + std::to_string(nth))};
+        WriteText(swap.path, "in the tree");
+        WriteText(swap.outside, "outside the tree");
+        ASSERT_EQ(0, ::chmod(swap.outside.c_str(), 0644));
+        jobs.BeginBatch();
+        platform::faults::Hook(platform::faults::Op::Open, nth, SwapForLink, &swap);
+        jobs.RunPaths({tree}, WALK_ENCRYPT, TEST_PASSWORD);
+        platform::faults::Disarm();
+
+        EXPECT_EQ(ReadText(swap.outside), "outside the tree");
+        EXPECT_EQ(StatOf(swap.outside).st_mode & 07777, 0644u);
+        EXPECT_EQ(OwnFilesIn(tree), std::vector<std::string>());
+        const std::vector<std::string> failure = view.Failure();
+        if (!swap.done) {
+            // Past the job's last open: nothing swapped, the file sealed in place.
+            EXPECT_TRUE(jobs.IsEncryptedFile(swap.path));
+            break;
+        }
+        if (view.Success() == std::vector<std::string>{swap.path + " -- 加密成功"}) {
+            // The swap came after the file's last open: the file the job checked is sealed.
+            EXPECT_TRUE(jobs.IsEncryptedFile(swap.moved));
+        } else {
+            EXPECT_TRUE(failure == std::vector<std::string>{swap.path + SUFFIX_REPLACED_MEANWHILE} ||
+                        failure == std::vector<std::string>{swap.path + SUFFIX_ENCRYPT_FAILED} ||
+                        failure == std::vector<std::string>{swap.path + SUFFIX_LINK})
+                << (failure.empty() ? "no line" : failure[0]);
+            EXPECT_EQ(ReadText(swap.moved), "in the tree");
+            ++refused;
+            std::printf("swapped before open %d: %s\n", nth, failure.empty() ? "no line" : failure[0].c_str());
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// A walk's job reaches its file through the folder's handle, but the record of its temporary
+// file, read by a later process, names the folder where it lies.
+struct RecordRead {
+    std::string privateFolder;
+    std::vector<std::string> firstLines;
+};
+
+void ReadRecords(void* context) {
+    auto* read = static_cast<RecordRead*>(context);
+    for (const std::string& name : NamesIn(read->privateFolder)) {
+        if (!platform::IsOwnName(name, TEMP_RECORD_KIND)) continue;
+        const std::string text = ReadText(platform::JoinPath(read->privateFolder, name));
+        read->firstLines.push_back(text.substr(0, text.find('\n')));
+    }
+}
+
+TEST_F(PosixSafetyTest, TheRecordOfAWalksTemporaryFileNamesItsRealFolder) {
+    const std::string tree = files.MakeFolder("tree");
+    WriteText(platform::JoinPath(tree, "doc.txt"), "in the tree");
+    RecordRead read{privateFolder.Path(), {}};
+    // At the swap, the temporary file and its record both exist.
+    platform::faults::Hook(platform::faults::Op::Rename, 1, ReadRecords, &read);
+    jobs.BeginBatch();
+    jobs.RunPaths({tree}, WALK_ENCRYPT, TEST_PASSWORD);
+    platform::faults::Disarm();
+
+    EXPECT_EQ(view.Success(), std::vector<std::string>{platform::JoinPath(tree, "doc.txt") + " -- 加密成功"});
+    ASSERT_EQ(read.firstLines.size(), 1u);
+    const std::string folder = platform::ResolvedPath(tree) + "/";
+    const std::string& recorded = read.firstLines[0];
+    EXPECT_EQ(recorded.compare(0, folder.size(), folder), 0) << recorded;
+    EXPECT_TRUE(CFileCipher::IsTemporaryName(recorded.substr(folder.size()))) << recorded;
 }
 
 // A link named directly is the user's choice: its target is sealed where it is, small or

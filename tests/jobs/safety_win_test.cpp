@@ -1,16 +1,55 @@
-// Windows: a rewrite keeps the file's attributes; a file being sealed is held against writers.
+// Windows: a rewrite keeps the file's attributes; a file being sealed is held against writers;
+// under Wine, Unix links in a walked tree are links.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/support/wine_path.h"
 
 namespace {
 
 using WinSafetyTest = JobTest;
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Wine shows a Unix link to a file as that file, and one to a folder as a folder with the
+// reparse attribute; the walk refuses both, at any depth, and what they lead to stays as it is.
+TEST_F(WinSafetyTest, UnixLinksInAWalkedTreeAreRefusedAsLinksUnderWine) {
+    if (!UnderWine()) GTEST_SKIP() << "Unix links are Wine's";
+    const std::string root = WindowsPath(WINE_LINKS_TREE);
+    const auto at = [&root](const char* name) { return platform::JoinPath(root, name); };
+    const std::string tree = at("tree");
+    const std::string secret = at("outside\\secret.txt");
+    const std::string deep = at("outside\\folder\\deep.txt");
+    for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+        SCOPED_TRACE(mode);
+        jobs.BeginBatch();
+        jobs.RunPaths({tree}, mode, TEST_PASSWORD);
+        const std::vector<std::string>& failure = view.Failure();
+        EXPECT_EQ(failure.size(), 3u);
+        for (const char* link : {"tree\\to-file", "tree\\to-folder", "tree\\sub\\relative"})
+            EXPECT_TRUE(Has(failure, at(link) + SUFFIX_LINK)) << link;
+        const char* done = mode == WALK_ENCRYPT ? SUFFIX_ENCRYPTED : SUFFIX_DECRYPTED;
+        EXPECT_TRUE(Has(view.Success(), at("tree\\plain.txt") + done));
+        EXPECT_TRUE(Has(view.Success(), at("tree\\sub\\inner.txt") + done));
+        EXPECT_EQ(ReadText(secret), "outside the tree");
+        // Still the link: no sealed copy in its place.
+        EXPECT_EQ(ReadText(at("tree\\to-file")), "outside the tree");
+        EXPECT_EQ(ReadText(deep), "outside the tree, in a folder");
+        EXPECT_EQ(OwnFilesIn(at("outside")), std::vector<std::string>());
+    }
+    EXPECT_EQ(ReadText(at("tree\\plain.txt")), "in the tree");
+}
 
 TEST_F(WinSafetyTest, HiddenAndSystemAttributesComeThroughEncryptionAndDecryption) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/folder_identity.h"
 #include "platform/fs.h"
+#include "platform/held_folder.h"
 #include "platform/system.h"
 #include "tests/support/test_files.h"
 
@@ -51,6 +52,43 @@ TEST(PosixDirectorySearch, SortsByNameBytesAndReportsLinks) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B", "_", "a", "b", "link-to-file", "link-to-folder",
                                                "z-target", "\xe4\xb8\xad"}));
+}
+
+// A held folder renamed away and a link put in its place: its entries are still reached in
+// it, a sub-folder that became a link is refused, and a record names where the folder is now.
+TEST(PosixHeldFolder, ReachesItsEntriesThroughTheHandleNeverThroughALink) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("walked");
+    const std::string outside = dir.MakeFolder("outside");
+    WriteText(platform::JoinPath(folder, "b"), "in the folder");
+    WriteText(platform::JoinPath(outside, "b"), "outside");
+    dir.MakeFolder("walked/a sub");
+    ASSERT_EQ(0, ::symlink(outside.c_str(), platform::JoinPath(folder, "c link").c_str()));
+
+    platform::HeldFolder held;
+    ASSERT_EQ(held.Open(folder), platform::FolderOpen::Opened);
+    std::vector<std::string> names;
+    ASSERT_TRUE(held.List(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a sub", "b", "c link"}));
+    EXPECT_EQ(held.Inspect("c link").kind, platform::EntryKind::Link);
+    platform::HeldFolder sub;
+    EXPECT_EQ(sub.OpenIn(held, "c link"), platform::FolderOpen::Link);
+
+    const std::string moved = dir.File("moved");
+    ASSERT_EQ(0, ::rename(folder.c_str(), moved.c_str()));
+    ASSERT_EQ(0, ::symlink(outside.c_str(), folder.c_str()));
+    const platform::EntryInfo entry = held.Inspect("b");
+    EXPECT_EQ(entry.kind, platform::EntryKind::Regular);
+    EXPECT_TRUE(entry.identity.SameFile(platform::IdentityOf(platform::JoinPath(moved, "b"))));
+    EXPECT_EQ(ReadText(held.EntryPath("b")), "in the folder");
+    const std::string real = platform::ResolvedPath(moved);
+    EXPECT_EQ(platform::LastingPath(held.EntryPath("b")), platform::JoinPath(real, "b"));
+    EXPECT_EQ(platform::ResolvedPath(held.EntryPath("b")), platform::JoinPath(real, "b"));
+    EXPECT_EQ(platform::LastingPath("/a/path"), "/a/path");
+
+    ASSERT_EQ(0, ::rename(platform::JoinPath(moved, "a sub").c_str(), dir.File("sub moved").c_str()));
+    ASSERT_EQ(0, ::symlink(outside.c_str(), platform::JoinPath(moved, "a sub").c_str()));
+    EXPECT_EQ(sub.OpenIn(held, "a sub"), platform::FolderOpen::Link);
 }
 
 TEST(PosixAttributes, ReadOnlyTouchesOnlyTheWriteBits) {

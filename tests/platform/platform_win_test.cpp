@@ -11,6 +11,7 @@
 #include "platform/folder_identity.h"
 #include "platform/dir_search.h"
 #include "platform/fs.h"
+#include "platform/held_folder.h"
 #include "platform/system.h"
 #include "platform/wide_win.h"
 #include "tests/support/held_file.h"
@@ -38,6 +39,31 @@ TEST(WinFile, AReaderLetsOthersReadAndWrite) {
     ASSERT_TRUE(reader.Open(path, platform::OpenMode::Read));
     platform::File writer;
     EXPECT_TRUE(writer.Open(path, platform::OpenMode::Update));
+}
+
+// A walk's folder cannot be renamed or removed under it, so its path keeps leading to it;
+// its files are made, read and removed as usual meanwhile.
+TEST(WinHeldFolder, CannotBeRenamedOrRemovedWhileHeld) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("walked");
+    const std::string sub = dir.MakeFolder("walked\\sub");
+    const std::wstring moved = platform::ToWide(dir.File("moved"));
+    {
+        platform::HeldFolder held;
+        ASSERT_EQ(held.Open(folder), platform::FolderOpen::Opened);
+        platform::HeldFolder inner;
+        ASSERT_EQ(inner.OpenIn(held, "sub"), platform::FolderOpen::Opened);
+        for (const std::string& path : {folder, sub}) {
+            EXPECT_FALSE(MoveFileW(platform::ToWide(path).c_str(), moved.c_str())) << path;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << path;
+            EXPECT_FALSE(RemoveDirectoryW(platform::ToWide(path).c_str())) << path;
+        }
+        WriteText(held.EntryPath("file"), "made meanwhile");
+        EXPECT_EQ(held.Inspect("file").kind, platform::EntryKind::Regular);
+        EXPECT_TRUE(held.Inspect("file").identity.SameFile(platform::IdentityOf(held.EntryPath("file"))));
+        EXPECT_TRUE(platform::RemoveFile(held.EntryPath("file")));
+    }
+    EXPECT_TRUE(MoveFileW(platform::ToWide(folder).c_str(), moved.c_str()));
 }
 
 TEST(WinAttributes, ReadOnlyKeepsTheOtherAttributes) {
