@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include "platform/held_folder.h"
+
 namespace platform::faults {
 
 namespace {
@@ -77,8 +79,10 @@ void HoldAgainstWrites(const std::string& path) {
 
 bool HeldAgainstWrites(const std::string& path) {
     if (!g_holding.load(std::memory_order_relaxed)) return false;
+    // A path through a held folder's handle names the file its folder's path does.
+    const std::string named = LastingPath(path);
     std::lock_guard<std::mutex> lock(g_mutex);
-    return path == g_heldPath;
+    return path == g_heldPath || named == g_heldPath;
 }
 
 void RecordTimesGiven(const GivenTimes& times) {
