@@ -100,7 +100,9 @@ void CJobLock::Release() {
 }
 
 void CJobLock::Close() {
-    if (m_nDepth == 0) CloseFile();
+    if (m_nDepth > 0) return;
+    CloseFile();
+    platform::ForgetVolumes();
 }
 
 void CJobLock::CloseFile() {

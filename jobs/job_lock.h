@@ -27,7 +27,8 @@ public:
     bool Hold(const std::string& privateFolder);
     void Release();
     bool IsHeld() const { return m_nDepth > 0; }
-    // Lets the lock's file go (at the end of a batch): the next hold checks the folder again.
+    // Lets the lock's file go (at the end of a batch): the next hold checks the folder again,
+    // and volumes known by folder are asked again.
     void Close();
     // Whether the file locked is still the lock file at its path. Once it is not, the lock
     // keeps nobody out: false until it is let go and taken anew.

@@ -99,6 +99,9 @@ FileIdentity IdentityOf(const std::string& path);
 // The same of what the path names itself, a final link not followed: the check that an
 // open file is still the one at its path.
 FileIdentity EntryIdentityOf(const std::string& path);
+// Volumes are known by folder for a batch (Windows, where asking one is slow); forgotten at its
+// end, since a removable disk may come back as another under the same name.
+void ForgetVolumes();
 
 // Names the program gives its own files: a fixed mark, 16 random hexadecimal digits and
 // a kind (".ostrilan-0123456789abcdef.tmp"). No user names a file so, and a leftover of a

@@ -273,6 +273,9 @@ FileIdentity EntryIdentityOf(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 ? IdentityFrom(info) : FileIdentity();
 }
 
+// Every stat names its device: nothing is kept.
+void ForgetVolumes() {}
+
 namespace {
 
 std::string HomeFolder() {

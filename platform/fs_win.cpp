@@ -175,9 +175,7 @@ public:
     InfoHandle(const InfoHandle&) = delete;
     InfoHandle& operator=(const InfoHandle&) = delete;
 
-    bool Read(BY_HANDLE_FILE_INFORMATION& info) const {
-        return m_handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(m_handle, &info) != 0;
-    }
+    FileIdentity Identity() const { return HandleIdentity(m_handle); }
     bool Links(DWORD& links) const { return m_handle != INVALID_HANDLE_VALUE && LinksOf(m_handle, links); }
 
 private:
@@ -247,17 +245,9 @@ std::string ResolvedPath(const std::string& path) {
     return GetFileAttributesW(FileSystemPath(resolved).c_str()) != NO_ATTRIBUTES ? resolved : std::string();
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!InfoHandle(path, 0).Read(info)) return FileIdentity();
-    return IdentityFrom(info);
-}
+FileIdentity IdentityOf(const std::string& path) { return InfoHandle(path, 0).Identity(); }
 
-FileIdentity EntryIdentityOf(const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Read(info)) return FileIdentity();
-    return IdentityFrom(info);
-}
+FileIdentity EntryIdentityOf(const std::string& path) { return InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Identity(); }
 
 std::string DefaultPrivateFolder() {
     wchar_t folder[MAX_PATH] = {};
