@@ -149,7 +149,7 @@ private:
 // back between the first check and the swap, which leaves only the change time, and the swap
 // sets that). Where there is no such step, a save between the check and the rename still is.
 int Replace(platform::File& source, const SourceState& read, TemporaryFile& temp, const std::string& path) {
-    const int before = CheckSource(read, platform::IdentityOf(path), StateOf(source));
+    const int before = CheckSource(read, source.IdentityAtOpenedPath(path), StateOf(source));
     if (before != FC_OK) return before;
     switch (temp.ExchangeWith(path, read.identity)) {
     case platform::Exchange::Failed: return FC_REPLACE_ERROR;

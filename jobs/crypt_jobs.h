@@ -128,7 +128,7 @@ private:
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
-    bool RefusedHardLinks(const std::string& path, const std::string& target);
+    bool RefusedHardLinks(const std::string& path, uint64_t links);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);

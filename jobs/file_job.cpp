@@ -48,10 +48,10 @@ bool CCryptJobs::RefusedKind(const std::string& path, const platform::EntryInfo&
     return refusal != nullptr;
 }
 
-bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
+bool CCryptJobs::RefusedHardLinks(const std::string& path, uint64_t links) {
     // A rewrite would give the new content to this name alone; a head is written in place,
     // for every name at once.
-    if (platform::InspectEntry(target).links <= 1) return false;
+    if (links <= 1) return false;
     AddFailureLine(path + SUFFIX_HARD_LINKED);
     return true;
 }
@@ -133,14 +133,15 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    const uint64_t links = probe.Links();
     probe.Close();
     if (m_bStrong) {
         // A strong seal rewrites the whole file, whatever its size.
-        if (RefusedHardLinks(path, target)) return;
+        if (RefusedHardLinks(path, links)) return;
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
-    if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
+    if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, links)) return;
     const std::string& used = PasswordOrDefault(password);
     int sealCode = FC_OK;
     const bool encrypted = sizeClass == SIZE_LARGE ? HeadEncryptSteps(target, used, readOnly, times.Times())
@@ -161,8 +162,9 @@ void CCryptJobs::DecryptTarget(const std::string& path, const std::string& targe
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
+        const uint64_t links = probe.Links();
         probe.Close();
-        if (!RefusedHardLinks(path, target)) DecryptStrong(path, target, given, times);
+        if (!RefusedHardLinks(path, links)) DecryptStrong(path, target, given, times);
         return;
     }
     const std::string& password = PasswordOrDefault(given);
@@ -208,7 +210,7 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& ta
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    if (RefusedHardLinks(path, target)) return;
+    if (RefusedHardLinks(path, probe.Links())) return;
     const int64_t length = probe.Length();
     probe.Close();
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.

@@ -57,6 +57,10 @@ public:
     FileIdentity Identity();
     // Whether the open file is still the one path names (a final link not followed).
     bool IsAt(const std::string& path);
+    // What `path`, the path this file was opened at, names now (links followed), for the check
+    // that it is still this file. A file held without delete sharing (Windows) cannot have
+    // left it: its own identity then, without another open.
+    FileIdentity IdentityAtOpenedPath(const std::string& path);
     // Its birth, change and last-write times now.
     FileClock Clock();
     // Creation, last access and last write of the open file.

@@ -139,6 +139,8 @@ FileIdentity File::Identity() {
 
 bool File::IsAt(const std::string& path) { return m_fd >= 0 && Identity().SameFile(EntryIdentityOf(path)); }
 
+FileIdentity File::IdentityAtOpenedPath(const std::string& path) { return IdentityOf(path); }
+
 FileTimes File::Times() { return m_fd < 0 ? FileTimes() : detail::StatxTimes(m_fd, "", AT_EMPTY_PATH); }
 
 bool File::IsPrivate() {

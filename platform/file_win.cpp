@@ -94,6 +94,10 @@ bool File::IsAt(const std::string& path) {
     return m_bPinned || Identity().SameFile(EntryIdentityOf(path));
 }
 
+FileIdentity File::IdentityAtOpenedPath(const std::string& path) {
+    return m_bPinned && Usable(m_handle) ? Identity() : IdentityOf(path);
+}
+
 namespace {
 
 constexpr int OWN_NAME_TRIES = 16;

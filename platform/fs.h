@@ -28,6 +28,9 @@ bool RenameOver(const std::string& from, const std::string& to, Durability durab
 // instant. Unsupported where the system or the file system has no such step (Windows
 // always): nothing has moved then.
 enum class Exchange { Done, Unsupported, Failed };
+// False where the system never has that step (Windows): there a name never holds the file
+// it was to be swapped with.
+extern const bool SYSTEM_SWAPS_NAMES;
 Exchange ExchangeFiles(const std::string& first, const std::string& second,
                        Durability durability = Durability::OnDisk);
 // A working copy: it stays in the cache, as the system's own copy leaves it.

@@ -155,6 +155,8 @@ bool RenameOver(const std::string& from, const std::string& to, Durability durab
     return true;
 }
 
+const bool SYSTEM_SWAPS_NAMES = true;
+
 Exchange ExchangeFiles(const std::string& first, const std::string& second, Durability durability) {
     // Short stands for a file system without the step, so the other way is walked as well.
     const faults::Kind fault = faults::Check(faults::Op::Rename);
