@@ -98,7 +98,7 @@ public:
     // The source's metadata, its data on the disk when it must be, and the handle closed,
     // so the file can replace the source.
     bool Finish(platform::File& source) {
-        if (!m_file.TakeMetadataOf(source) || (m_durability == platform::Durability::OnDisk && !m_file.Flush()))
+        if (!m_file.TakeMetadataOf(source) || (m_durability != platform::Durability::Cached && !m_file.Flush()))
             return false;
         m_finished = m_file.Identity();
         return m_finished.valid && m_file.Close();

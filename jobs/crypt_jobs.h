@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/flushed_lines_view.h"
 #include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
 #include "jobs/job_lock.h"
@@ -110,9 +111,11 @@ public:
     std::string m_strSignatureText;
 
 private:
-    // Made before the view the jobs use, which holds messages back while the lock is held.
+    // Made before the view the jobs use, which holds messages back while the lock is held,
+    // and lines while their folder's flush is owed.
     CJobLock m_lock;
     CLockAwareView m_lockAwareView;
+    CFlushedLinesView m_flushedLines;
 
 protected:
     IJobView& m_view;

@@ -82,10 +82,12 @@ int CCryptJobs::SizeClassOf(int64_t length) {
 }
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     RunFileJob(path, givenPassword, &CCryptJobs::EncryptTarget);
 }
 
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     RunFileJob(path, givenPassword, &CCryptJobs::DecryptTarget);
 }
 

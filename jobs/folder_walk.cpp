@@ -2,6 +2,7 @@
 #include "platform/dir_search.h"
 
 void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std::string& password) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     const std::string resolved = platform::ResolvedPath(folder);
     WalkResolvedFolder(folder, resolved.empty() ? folder : resolved, mode, password);
 }

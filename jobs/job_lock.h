@@ -7,7 +7,9 @@
 // would let the next copy lock another file. So the lock is checked by identity when taken
 // (the file open is the one at its path) and again before the steps it guards.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobs/job_view.h"
@@ -35,6 +37,8 @@ public:
     bool StillHeld();
     // The private folder or lock file that stood in the way of the last Hold, and why.
     std::string WhyNotHeld() const;
+    // Runs `action` before the lock says that it waits for another holder.
+    void BeforeWaiting(std::function<void()> action) { m_beforeWaiting = std::move(action); }
     // A modal message never waits for the user's OK with the lock held, or every other
     // copy would wait as long: one asked for while held is shown once it is let go.
     void ShowMessage(const std::string& text);
@@ -55,6 +59,7 @@ private:
     void CloseFile();
 
     IJobView& m_view;
+    std::function<void()> m_beforeWaiting;
     platform::File m_file;
     std::string m_strFolder;
     std::string m_path;

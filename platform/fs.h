@@ -20,8 +20,15 @@ int64_t FileLength(const std::string& path);
 bool RemoveFile(const std::string& path);
 
 // Whether a step returns only once the disk holds its result. A working copy that its
-// job makes again after any interruption can stay in the cache.
-enum class Durability { OnDisk, Cached };
+// job makes again after any interruption can stay in the cache. FolderLater: the file's data
+// is on the disk, but the folder's record of the new name only once FlushFolder is called
+// (one flush for many renames in a folder); nobody may be told the step is done before.
+enum class Durability { OnDisk, FolderLater, Cached };
+// The renames done in folder survive a crash once this returns (best effort: some file
+// systems cannot flush a folder; Windows writes renames through to the disk at once).
+void FlushFolder(const std::string& folder);
+// The folder whose record holds path's name: the one to flush after a rename to path.
+std::string FolderOfEntry(const std::string& path);
 // Replaces `to` by `from` in one step: either name holds a whole file at every instant.
 bool RenameOver(const std::string& from, const std::string& to, Durability durability = Durability::OnDisk);
 // Swaps what two names hold in one step: each name holds one of the two files at every

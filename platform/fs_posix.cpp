@@ -85,11 +85,20 @@ std::string FolderOf(const std::string& path) {
 // Makes a finished rename survive a crash. Some file systems cannot sync a
 // folder; the rename itself has happened either way, so this is best effort.
 void SyncFolder(const std::string& folder) {
+    if (faults::Check(faults::Op::FolderFlush) == faults::Kind::Fail) return;
     const int saved = errno;
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
     errno = saved;
 }
+
+}  // namespace
+
+void FlushFolder(const std::string& folder) { SyncFolder(folder); }
+
+std::string FolderOfEntry(const std::string& path) { return FolderOf(path); }
+
+namespace {
 
 bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;

@@ -107,8 +107,16 @@ bool RemoveFile(const std::string& path) {
 
 bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
-    const DWORD throughToDisk = durability == Durability::OnDisk ? MOVEFILE_WRITE_THROUGH : 0;
+    const DWORD throughToDisk = durability != Durability::Cached ? MOVEFILE_WRITE_THROUGH : 0;
     return MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
+}
+
+// Every rename that must last was written through as it was made.
+void FlushFolder(const std::string&) { faults::Check(faults::Op::FolderFlush); }
+
+std::string FolderOfEntry(const std::string& path) {
+    const size_t separator = LastSeparator(path);
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
