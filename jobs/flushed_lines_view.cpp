@@ -12,6 +12,7 @@ constexpr size_t MOST_HELD = 256;
 }  // namespace
 
 void CFlushedLinesView::Owe(const std::string& path) {
+    if (!platform::RENAMES_WAIT_FOR_FOLDER_FLUSH) return;
     const std::string folder = platform::FolderOfEntry(path);
     if (m_bOwed && folder != m_owedFolder) Settle();
     m_owedFolder = folder;

@@ -63,6 +63,8 @@ public:
     FileIdentity IdentityAtOpenedPath(const std::string& path);
     // Its birth, change and last-write times now.
     FileClock Clock();
+    // Identity and Clock together, from one look where the system gives both at once.
+    void IdentityAndClock(FileIdentity& identity, FileClock& clock);
     // Creation, last access and last write of the open file.
     FileTimes Times();
     // Whether this user alone wrote the file: a regular file owned by this user that

@@ -27,6 +27,9 @@ enum class Durability { OnDisk, FolderLater, Cached };
 // The renames done in folder survive a crash once this returns (best effort: some file
 // systems cannot flush a folder; Windows writes renames through to the disk at once).
 void FlushFolder(const std::string& folder);
+// Whether a rename lasts only once its folder is flushed (false on Windows, where a rename
+// that must last is written through to the disk as it is made).
+extern const bool RENAMES_WAIT_FOR_FOLDER_FLUSH;
 // The folder whose record holds path's name: the one to flush after a rename to path.
 std::string FolderOfEntry(const std::string& path);
 // Replaces `to` by `from` in one step: either name holds a whole file at every instant.

@@ -94,6 +94,8 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+const bool RENAMES_WAIT_FOR_FOLDER_FLUSH = true;
+
 void FlushFolder(const std::string& folder) { SyncFolder(folder); }
 
 std::string FolderOfEntry(const std::string& path) { return FolderOf(path); }

@@ -111,6 +111,8 @@ bool RenameOver(const std::string& from, const std::string& to, Durability durab
     return MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
 }
 
+const bool RENAMES_WAIT_FOR_FOLDER_FLUSH = false;
+
 // Every rename that must last was written through as it was made.
 void FlushFolder(const std::string&) { faults::Check(faults::Op::FolderFlush); }
 
