@@ -34,11 +34,12 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
     // Another is told done only after its folder's flush, which later files of the folder share.
     cipher.SetDurability(isTemporary ? platform::Durability::Cached : platform::Durability::FolderLater);
-    if (!isTemporary) m_flushedLines.Owe(path);
     cipher.ReportTo(m_view);
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
+    // Owed once the rename is made: lines shown while the body was sealed could not wait for it.
+    if (!isTemporary) m_flushedLines.Owe(path);
     if (code == FC_OK) readOnly.KeepCleared();
     return code;
 }
@@ -61,9 +62,10 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     COwnTemporaries temporaries(PrivateFolder());
     cipher.SetTemporaryFileLog(&temporaries);
     cipher.SetDurability(platform::Durability::FolderLater);
-    m_flushedLines.Owe(path);
     cipher.ReportTo(m_view);
-    return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    m_flushedLines.Owe(path);
+    return code;
 }
 
 int CCryptJobs::SealMember(const std::vector<uint8_t>& member, const std::string& givenPassword,

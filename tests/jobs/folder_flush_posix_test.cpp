@@ -2,7 +2,9 @@
 // that flush, which the files of one folder share.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,9 +16,14 @@ namespace {
 using FolderFlushTest = JobTest;
 
 // Sees, at each line, whether every rename done so far was followed by a folder flush: a
-// line reports a file done, and a rename not yet flushed may be undone by a crash.
+// line reports a file done, and a rename not yet flushed may be undone by a crash. Now and
+// then the step between two files takes longer than lines are ever held, so held lines are
+// shown while the next file is under way, before its rename.
 class FlushWatchingView : public CRecordingView {
 public:
+    void FileJobDone() override {
+        if (++m_jobsDone % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
     void AddListLine(ListId list, const std::string& line) override {
         if (platform::faults::Calls(platform::faults::Op::Rename) != m_renamesFlushed) m_early.push_back(line);
         CRecordingView::AddListLine(list, line);
@@ -41,6 +48,7 @@ private:
 
     int m_renamesFlushed = 0;
     int m_flushes = 0;
+    int m_jobsDone = 0;
     std::vector<std::string> m_early;
 };
 
