@@ -16,6 +16,7 @@
 #include "fw/message_box.h"
 #include "ostrilan_settings.h"
 #include "platform/dir_search.h"
+#include "platform/folder_identity.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "platform/wide_win.h"
@@ -108,25 +109,42 @@ std::string ConfirmText(WalkMode mode, int files, uint64_t bytes) {
 
 const char REFUSED_FOLDER_TEXT[] = "不能处理系统目录、本程序所在的目录或本程序的数据目录：";
 
-// The path without a trailing separator, in capitals: Windows compares names without case.
-std::wstring Comparable(const std::string& path) {
-    std::wstring wide = platform::ToWide(path);
-    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
-    if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
-    return wide;
-}
-
-// inner is outer or lies somewhere below it.
-bool IsWithin(const std::string& inner, const std::string& outer) {
-    const std::wstring in = Comparable(inner), out = Comparable(outer);
-    if (in.empty() || out.empty() || in.size() < out.size() || in.compare(0, out.size(), out) != 0) return false;
-    return in.size() == out.size() || out.back() == L'\\' || in[out.size()] == L'\\';
-}
-
 std::string WindowsFolder() {
     wchar_t path[MAX_PATH] = {};
     return GetWindowsDirectoryW(path, MAX_PATH) != 0 ? platform::FromWide(path) : std::string();
 }
+
+// The folders a batch may not be given: a batch there would seal the system, the program
+// itself or the journals of its head jobs. Told by the folders' identities, so a link, a
+// junction or another drive's name reaches them as surely as their own names; looked up
+// once for all the paths of a batch.
+class CRefusedFolders {
+public:
+    CRefusedFolders() {
+        const std::string data = platform::DefaultPrivateFolder();
+        for (const std::string& folder : {WindowsFolder(), data}) {
+            const platform::FileIdentity identity = platform::IdentityOf(folder);
+            if (identity.valid) m_inside.push_back(identity);
+        }
+        for (const std::string& held : {platform::ProgramFolder(), data}) {
+            const std::vector<platform::FileIdentity> chain = platform::FolderChain(held);
+            m_holders.insert(m_holders.end(), chain.begin(), chain.end());
+        }
+    }
+
+    // folder: one that exists.
+    bool Refuses(const std::string& folder) const {
+        const std::vector<platform::FileIdentity> chain = platform::FolderChain(folder);
+        if (chain.empty()) return false;
+        for (const platform::FileIdentity& refused : m_inside)
+            if (platform::PassesThrough(chain, refused)) return true;
+        return platform::PassesThrough(m_holders, chain.front());
+    }
+
+private:
+    std::vector<platform::FileIdentity> m_inside;   // refused, and so is what lies in them
+    std::vector<platform::FileIdentity> m_holders;  // refused: each holds the program or its data
+};
 
 // A control drawn once, with the next paint, after all its changes: a list after many
 // lines, the bar (which would draw itself at once on each change) after its range and step.
@@ -373,7 +391,7 @@ void CMainDlg::RunPickedFolder(WalkMode mode) {
     CFolderDialog browser(title, nullptr, m_hWnd, FOLDER_BROWSER_FLAGS);
     if (browser.DoModal() != 1) return;
     const std::string folder = browser.GetFolderPath() + "\\";
-    if (IsRefusedFolder(folder)) {
+    if (CRefusedFolders().Refuses(folder)) {
         ShowMessage(REFUSED_FOLDER_TEXT + browser.GetFolderPath());
         return;
     }
@@ -461,8 +479,9 @@ void CMainDlg::RunGivenPaths(const std::vector<std::string>& paths, std::optiona
 }
 
 bool CMainDlg::RefusesAFolder(const std::vector<std::string>& paths) {
+    const CRefusedFolders refused;
     for (const std::string& path : paths) {
-        if (platform::IsFolder(path) && IsRefusedFolder(path)) {
+        if (platform::IsFolder(path) && refused.Refuses(path)) {
             ShowMessage(REFUSED_FOLDER_TEXT + path);
             return true;
         }
@@ -517,13 +536,6 @@ void CMainDlg::ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) con
     if (systemMenu == nullptr) return;
     const std::wstring text = platform::ToWide(entry.exists() ? entry.removeText : entry.addText);
     ModifyMenuW(systemMenu, entry.command, MF_BYCOMMAND | MF_STRING, entry.command, text.c_str());
-}
-
-bool CMainDlg::IsRefusedFolder(const std::string& folder) const {
-    // A batch there would seal the system, the program itself or the journal of its head jobs.
-    const std::string data = platform::DefaultPrivateFolder();
-    return IsWithin(folder, WindowsFolder()) || IsWithin(platform::ProgramFolder(), folder) ||
-           IsWithin(data, folder) || IsWithin(folder, data);
 }
 
 void CMainDlg::StartBatch(std::function<void()> work, int starter) {

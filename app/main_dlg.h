@@ -139,8 +139,6 @@ private:
     // The 发送到 shortcut or Explorer's right-click entries: made when missing, else removed.
     void ToggleShellEntry(const ShellEntry& entry);
     void ShowShellEntryItem(HMENU systemMenu, const ShellEntry& entry) const;
-    // The Windows folder, a folder holding the program or its data: never a folder batch.
-    bool IsRefusedFolder(const std::string& folder) const;
     // Runs work on the batch thread, with the batch buttons off and "停止" on until it ends;
     // then the focus goes back to the button `starter`.
     void StartBatch(std::function<void()> work, int starter);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times ostrilan against the durable-rewrite floor, openssl, age, zlib and pigz on the
-same page-cached files, and prints medians and ratios. Run by bench/compare.sh."""
+same page-cached files, also pinned to two CPUs, and prints medians and ratios. Run by
+bench/compare.sh."""
 import argparse
 import hashlib
 import os
@@ -21,6 +22,7 @@ FOLDER_FILE_SIZE = 1024
 WINDOWS_FOLDER_FILES = 1000
 LARGE_FOLDER_FILES = 200
 LARGE_FOLDER_FILE_SIZE = 30485760
+PINNED_CPUS = "0,1"
 KEY_HEX = "00" * 32
 IV_HEX = "00" * 16
 
@@ -60,6 +62,18 @@ def text_bytes(n, rng):
     return bytes(out[:n])
 
 
+def frame_lines(n, rng):
+    """A text head zlib compresses fast: the lines a player logs for a film's frames."""
+    out = bytearray()
+    frame = 0
+    while len(out) < n:
+        dts = frame * 3754
+        out += b"frame %06d pts=%d dts=%d size=%d%s\n" % (frame, dts + 3754, dts, 200 + rng.randrange(65536),
+                                                         b" key" if frame % 12 == 0 else b"")
+        frame += 1
+    return bytes(out[:n])
+
+
 def write_random(path, n, rng):
     block = rng.randbytes(1 << 20)
     with open(path, "wb") as f:
@@ -94,16 +108,84 @@ class Bench:
         self.zlib_head = os.path.join(args.bin_dir, "bench", "kernels", "zlib_head")
         self.baseline = args.baseline
         self.pigz = shutil.which("pigz")
+        self.pin = ["taskset", "-c", PINNED_CPUS]
         self.data = args.data_dir
         self.table_env = dict(os.environ, OSTRILAN_AES="table")
         self.rows = []
 
-    def seal(self, verb, path, env=None, tool=None):
-        return run([tool or self.ostrilan, verb, "--password-stdin", path], stdin=PASSWORD, env=env)
+    def seal(self, verb, path, env=None, tool=None, prefix=()):
+        return run(list(prefix) + [tool or self.ostrilan, verb, "--password-stdin", path], stdin=PASSWORD, env=env)
 
-    def zlib_call(self, path):
+    def zlib_call(self, path, prefix=()):
         """zlib's one compression call on the head, timed inside a fresh process."""
-        return float(subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout)
+        return float(subprocess.run(list(prefix) + [self.zlib_head, path, "1"], check=True, capture_output=True).stdout)
+
+    def zlib_warm(self, path, prefix=()):
+        """The median of zlib's calls on the head in one process, all but the first warm."""
+        return float(subprocess.run(list(prefix) + [self.zlib_head, path, str(max(9, self.args.runs))], check=True,
+                                    capture_output=True).stdout)
+
+    def sparse_head_file(self, name, head):
+        """A file of the large case's length holding `head`, sparse past it: the head form reads
+        and writes the head only."""
+        folder = os.path.join(self.data, "heads")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".bin")
+        with open(path, "wb") as f:
+            f.write(head)
+            f.truncate(LARGE)
+        return path
+
+    def head_rows(self, label, path, targets, prefix=()):
+        """The head form of one file against zlib's warm call on the same head, run as `prefix` says."""
+        with open(path, "rb") as f:
+            head = f.read(HEAD)
+        warm(path)
+        enc, dec = [], []
+        for _ in range(self.args.runs):
+            enc.append(self.seal("encrypt", path, prefix=prefix))
+            dec.append(self.seal("decrypt", path, prefix=prefix))
+        with open(path, "rb") as f:
+            if f.read(HEAD) != head:
+                sys.exit(f"{label}: the head did not come back unchanged")
+        enc_m = self.report(f"ostrilan encrypt (head form), {label}", enc)
+        dec_m = self.report(f"ostrilan decrypt (head form), {label}", dec)
+        zlib_m = self.report(f"zlib alone, warm, in memory, {label}", [self.zlib_warm(path, prefix)])
+        print(f"  ratio encrypt / zlib warm      {enc_m / zlib_m:5.2f}  (target <= {targets[0]:.2f})")
+        print(f"  ratio decrypt / zlib warm      {dec_m / zlib_m:5.2f}  (target <= {targets[1]:.2f})")
+
+    def large_folder_heads(self):
+        rng = random.Random(200)
+        return [text_bytes(HEAD, rng) for _ in range(8)]
+
+    def fill_large_folder(self, folder, heads):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for i in range(LARGE_FOLDER_FILES):
+            with open(os.path.join(folder, f"v{i:03d}.mkv"), "wb") as f:
+                f.write(heads[i % len(heads)])
+                f.truncate(LARGE_FOLDER_FILE_SIZE + i)
+
+    def check_large_folder(self, folder, heads):
+        for i in (0, LARGE_FOLDER_FILES - 1):
+            with open(os.path.join(folder, f"v{i:03d}.mkv"), "rb") as f:
+                if f.read(HEAD) != heads[i % len(heads)]:
+                    sys.exit("large folder: a head did not come back unchanged")
+
+    def head_copies(self, heads):
+        """The folder's 200 heads as files of their own, page-cached, for pigz."""
+        folder = os.path.join(self.data, "large-folder", "heads")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        paths = [os.path.join(folder, f"v{i:03d}.head") for i in range(LARGE_FOLDER_FILES)]
+        for i, path in enumerate(paths):
+            with open(path, "wb") as f:
+                f.write(heads[i % len(heads)])
+        warm(folder)
+        return paths
+
+    def pigz_heads(self, paths, prefix=()):
+        return run(list(prefix) + [self.pigz, "-6", "-c"] + paths)
 
     def report(self, name, seconds):
         med = report(name, seconds)
@@ -217,8 +299,7 @@ class Bench:
                 pigz.append(run(f"'{self.pigz}' -6 -c '{head_path}' > /dev/null", shell=True))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
-        zlib_warm = float(subprocess.run([self.zlib_head, path, str(max(9, self.args.runs))], check=True,
-                                         capture_output=True).stdout)
+        zlib_warm = self.zlib_warm(path)
         enc_m = self.report("ostrilan encrypt (head form)", enc)
         dec_m = self.report("ostrilan decrypt (head form)", dec)
         zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
@@ -234,10 +315,13 @@ class Bench:
         print(f"  ratio decrypt / zlib call      {dec_m / first_m:5.2f}  (target <= 0.60)")
         if pigz:
             print(f"  ratio encrypt / pigz process   {enc_m / pigz_m:5.2f}")
-        print(f"  ratio encrypt / zlib warm      {enc_m / zlib_warm:5.2f}")
-        print(f"  ratio decrypt / zlib warm      {dec_m / zlib_warm:5.2f}")
+        print(f"  ratio encrypt / zlib warm      {enc_m / zlib_warm:5.2f}  (target <= 0.75)")
+        print(f"  ratio decrypt / zlib warm      {dec_m / zlib_warm:5.2f}  (target <= 0.50)")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', path], PASSWORD)} KiB, "
               f"decrypt {self.peak_kib([self.ostrilan, 'decrypt', '--password-stdin', path], PASSWORD)} KiB")
+        frames = self.sparse_head_file("frames", frame_lines(HEAD, random.Random(24)))
+        print("  second head: a film's frame lines, in a file of the same length, sparse past the head")
+        self.head_rows("frame lines", frames, (0.75, 0.50))
 
     def many_files(self):
         runs = max(1, self.args.runs // 2)
@@ -290,18 +374,13 @@ class Bench:
               f"{runs} runs each")
         names = ["ostrilan"] + (["baseline"] if self.baseline else [])
         folders = {n: os.path.join(self.data, "large-folder", n) for n in names}
-        rng = random.Random(200)
-        heads = [text_bytes(HEAD, rng) for _ in range(8)]
+        heads = self.large_folder_heads()
         for folder in folders.values():
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            for i in range(LARGE_FOLDER_FILES):
-                with open(os.path.join(folder, f"v{i:03d}.mkv"), "wb") as f:
-                    f.write(heads[i % len(heads)])
-                    f.truncate(LARGE_FOLDER_FILE_SIZE + i)
+            self.fill_large_folder(folder, heads)
         subprocess.run(["sync"], check=True)
+        head_paths = self.head_copies(heads) if self.pigz else []
         first = os.path.join(folders["ostrilan"], "v000.mkv")
-        t = {k: [] for k in ["enc", "dec", "base_enc", "base_dec", "zlib"]}
+        t = {k: [] for k in ["enc", "dec", "base_enc", "base_dec", "zlib", "pigz"]}
         for _ in range(runs):
             t["enc"].append(self.seal("encrypt", folders["ostrilan"]))
             t["dec"].append(self.seal("decrypt", folders["ostrilan"]))
@@ -309,11 +388,10 @@ class Bench:
                 t["base_enc"].append(self.seal("encrypt", folders["baseline"], tool=self.baseline))
                 t["base_dec"].append(self.seal("decrypt", folders["baseline"], tool=self.baseline))
             t["zlib"].append(self.zlib_call(first))
+            if self.pigz:
+                t["pigz"].append(self.pigz_heads(head_paths))
         for folder in folders.values():
-            for i in (0, LARGE_FOLDER_FILES - 1):
-                with open(os.path.join(folder, f"v{i:03d}.mkv"), "rb") as f:
-                    if f.read(HEAD) != heads[i % len(heads)]:
-                        sys.exit("large folder: a head did not come back unchanged")
+            self.check_large_folder(folder, heads)
         fps = lambda s: LARGE_FOLDER_FILES / s
         enc_m = self.report("ostrilan encrypt folder", t["enc"])
         dec_m = self.report("ostrilan decrypt folder", t["dec"])
@@ -327,8 +405,55 @@ class Bench:
             print(f"  decrypt files/s / baseline     {base_dec / dec_m:5.2f}")
         else:
             print(line + "  (no --baseline: no comparison)")
+        if self.pigz:
+            self.pigz_line(t["pigz"], enc_m, dec_m)
+        else:
+            print("  pigz is missing: no pigz row (apt-get install pigz)")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
         self.seal("decrypt", folders["ostrilan"])
+
+    def pigz_line(self, seconds, enc_m, dec_m):
+        fps = lambda s: LARGE_FOLDER_FILES / s
+        pigz_m = self.report(f"pigz -6 -c over the {LARGE_FOLDER_FILES} heads alone, page-cached", seconds)
+        print(f"  files per second beside pigz: encrypt {fps(enc_m):.1f}, decrypt {fps(dec_m):.1f}, "
+              f"pigz on the heads alone {fps(pigz_m):.1f}")
+        print(f"  ratio encrypt time / pigz time {enc_m / pigz_m:5.2f}")
+
+    def pinned(self):
+        cpus = os.sched_getaffinity(0)
+        wanted = {int(c) for c in PINNED_CPUS.split(",")}
+        if not shutil.which("taskset") or not wanted <= cpus:
+            print(f"\nPinned case left out: needs taskset and CPUs {PINNED_CPUS} in this process's set")
+            return
+        print(f"\nPinned to two CPUs (taskset -c {PINNED_CPUS}, as in a container or a CI job), "
+              f"{self.args.runs} runs each (the folder {max(1, self.args.runs // 2)})")
+        own = self.sparse_head_file("text-pinned", text_bytes(HEAD, random.Random(4)))
+        frames = self.sparse_head_file("frames-pinned", frame_lines(HEAD, random.Random(24)))
+        print("  heads: the 4 GiB case's own and a film's frame lines, each in a file of that length, sparse past it")
+        self.head_rows("own head, pinned", own, (1.0, 1.0), self.pin)
+        self.head_rows("frame lines, pinned", frames, (1.0, 1.0), self.pin)
+
+        runs = max(1, self.args.runs // 2)
+        folder = os.path.join(self.data, "large-folder", "pinned")
+        heads = self.large_folder_heads()
+        self.fill_large_folder(folder, heads)
+        subprocess.run(["sync"], check=True)
+        head_paths = self.head_copies(heads) if self.pigz else []
+        first = os.path.join(folder, "v000.mkv")
+        enc, dec, pigz = [], [], []
+        for _ in range(runs):
+            enc.append(self.seal("encrypt", folder, prefix=self.pin))
+            dec.append(self.seal("decrypt", folder, prefix=self.pin))
+            if self.pigz:
+                pigz.append(self.pigz_heads(head_paths, self.pin))
+        self.check_large_folder(folder, heads)
+        fps = lambda s: LARGE_FOLDER_FILES / s
+        enc_m = self.report(f"ostrilan encrypt folder of {LARGE_FOLDER_FILES} large files, pinned", enc)
+        dec_m = self.report(f"ostrilan decrypt folder of {LARGE_FOLDER_FILES} large files, pinned", dec)
+        zlib_m = self.report("zlib alone, warm, in memory, one head, pinned", [self.zlib_warm(first, self.pin)])
+        print(f"  files per second: encrypt {fps(enc_m):.1f}, decrypt {fps(dec_m):.1f}, zlib's warm call alone {1 / zlib_m:.1f}")
+        if self.pigz:
+            self.pigz_line(pigz, enc_m, dec_m)
 
 
 def wine_path(path):
@@ -401,7 +526,8 @@ def main():
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--data-dir", required=True)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--only", choices=["small", "large", "folder", "large-folder", "windows"], action="append")
+    parser.add_argument("--only", choices=["small", "large", "folder", "large-folder", "pinned", "windows"],
+                        action="append")
     parser.add_argument("--win-dir", default="build/win32", help="the win32 preset's build tree, for the Windows case")
     parser.add_argument("--win-baseline", help="another build's ostrilan-cli.exe, timed beside this one in the Windows case")
     parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the folders")
@@ -413,7 +539,7 @@ def main():
     os.environ.update(HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), XDG_DATA_HOME=os.path.join(home, "data"))
     bench = Bench(args)
     cases = {"small": bench.small_file, "large": bench.large_file, "folder": bench.many_files,
-             "large-folder": bench.large_folder, "windows": WindowsBench(args).many_files}
+             "large-folder": bench.large_folder, "pinned": bench.pinned, "windows": WindowsBench(args).many_files}
     for case in args.only or list(cases):
         cases[case]()
 

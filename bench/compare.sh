@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # By hand, not in CI: builds the tool and the yardsticks (Release), then times
 # `ostrilan encrypt/decrypt` against the durable-rewrite floor, openssl, age, zlib and
-# pigz on the same page-cached files (29 MiB, 4 GiB, 10000 x 1 KiB, 200 sparse files past
-# 30485760 bytes) and prints medians and ratios. Needs about 4.2 GB of disk in BENCH_DATA.
+# pigz on the same page-cached files (29 MiB, 4 GiB with a second head of a film's frame
+# lines, 10000 x 1 KiB, 200 sparse files past 30485760 bytes beside pigz on their heads),
+# then the head form and the 200 files again pinned to two CPUs (taskset -c 0,1) beside
+# zlib pinned the same way, and prints medians and ratios. Needs about 4.2 GB of disk in
+# BENCH_DATA.
 # Arguments go to compare.py (e.g. --runs 9, --only small, --baseline OTHER/cli/ostrilan
 # to time another build beside this one on the folders). The Windows case
 # (--only windows, and in a run of every case) builds the win32 preset's tool and floor
@@ -15,6 +18,7 @@ for tool in openssl age age-keygen /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
 command -v pigz >/dev/null || echo "compare.sh: pigz is missing, so there is no pigz row (apt-get install pigz)" >&2
+command -v taskset >/dev/null || echo "compare.sh: taskset is missing, so there is no pinned case (util-linux)" >&2
 cmake -S . -B "$bin" -DCMAKE_BUILD_TYPE=Release -DOSTRILAN_TESTS=OFF -DOSTRILAN_BENCH=ON >/dev/null
 cmake --build "$bin" -j "$(nproc)" >/dev/null
 case " $* " in

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
+#include "crypto/beside_file.h"
 #include "crypto/chunk_cipher.h"
+#include "crypto/run_pipeline.h"
 #include "crypto/source_check.h"
+#include "crypto/strong_header.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -15,39 +16,16 @@ namespace {
 
 const int DEFAULT_CHUNK_SIZE = 65 * 1024;
 const int MAX_CHUNK_SIZE_KB = 65536;
-// Files move through the cipher several chunks per read and write; memory stays near 3 MB.
+// Files move through the cipher several chunks per read and write (eight: the lanes the
+// fastest rows seal side by side); three runs' buffers, about 4 MB.
 const int64_t RUN_CHUNKS = 8;
 const int BLOCK = 16;
 const int MAGIC_OFFSET = 21;
 const int PAD_TENS_OFFSET = 19;
 const int PAD_UNITS_OFFSET = 20;
 const uint8_t CONTAINER_MAGIC[4] = {0x02, 0x08, 0x06, 0x05};
-// The kind of the engine's own names (platform::NewOwnName), beside the file it seals.
-const char TEMP_KIND[] = "tmp";
-const int TEMP_NAME_TRIES = 16;
 
 bool IsAsciiLetter(int value) { return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z'); }
-
-const int64_t PAGE = 4096;
-
-// A buffer whose first byte sits at the same offset within a memory page as the file
-// position it moves to or from. The system copies between the cache and such a buffer
-// page by page; at a skew the same copy takes several times as long.
-class FileBuffer {
-public:
-    FileBuffer(int64_t bytes, int64_t filePosition)
-        : m_storage(new (std::nothrow) uint8_t[static_cast<size_t>(bytes + PAGE)]) {
-        if (!m_storage) return;
-        const int64_t address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_storage.get()) % PAGE);
-        m_data = m_storage.get() + (filePosition % PAGE - address + PAGE) % PAGE;
-    }
-    explicit operator bool() const { return m_data != nullptr; }
-    uint8_t* get() const { return m_data; }
-
-private:
-    std::unique_ptr<uint8_t[]> m_storage;
-    uint8_t* m_data = nullptr;
-};
 
 // The container's key is the password's tag.
 bool InitCipher(CChunkCipher& cipher, int direction, const std::string& tag) {
@@ -58,117 +36,11 @@ bool AllBytesEqual(const uint8_t* bytes, int count, int value) {
     return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t separator = platform::LastSeparator(path);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-// The file beside the source that becomes it, under a name of the program's own, made
-// exclusively and owner-only; removed unless it took the source's place. Swapped with the
-// source, its name holds the source until it is removed in turn.
-class TemporaryFile {
-public:
-    TemporaryFile(platform::Durability durability, ITemporaryFileLog* log) : m_durability(durability), m_log(log) {}
-    ~TemporaryFile() {
-        m_file.Close();
-        if (m_path.empty()) return;
-        // A file that stays is still on the log, so the next job removes it.
-        if (!m_bKept && !platform::RemoveFile(m_path)) return;
-        if (m_log != nullptr) m_log->Gone(m_path);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Made owner-only and exclusively, then given the source's owner and access rules before
-    // any byte reaches it.
-    int Create(const std::string& path, platform::File& source) {
-        if (!CreateBeside(path)) return FC_DEST_ERROR;
-        if (m_log != nullptr) m_log->Made(m_path, m_file);
-        switch (m_file.TakeAccessOf(source)) {
-        case platform::MetadataLoss::None: return FC_OK;
-        case platform::MetadataLoss::Owner: return FC_OWNER_NOT_KEPT;
-        case platform::MetadataLoss::Group: return FC_GROUP_NOT_KEPT;
-        case platform::MetadataLoss::AccessList: return FC_ACCESS_LIST_NOT_KEPT;
-        case platform::MetadataLoss::Attributes: return FC_ATTRIBUTES_NOT_KEPT;
-        }
-        return FC_ACCESS_LIST_NOT_KEPT;
-    }
-    platform::File& File() { return m_file; }
-    const std::string& Path() const { return m_path; }
-    // The source's metadata, its data on the disk when it must be, and the handle closed,
-    // so the file can replace the source.
-    bool Finish(platform::File& source) {
-        if (!m_file.TakeMetadataOf(source) || (m_durability != platform::Durability::Cached && !m_file.Flush()))
-            return false;
-        m_finished = m_file.Identity();
-        return m_finished.valid && m_file.Close();
-    }
-    bool ReplaceSource(const std::string& source) {
-        return m_bKept = platform::RenameOver(m_path, source, m_durability);
-    }
-    // Swaps this file with the source as read; its name then holds the source.
-    platform::Exchange ExchangeWith(const std::string& source, const platform::FileIdentity& read) {
-        if (m_log != nullptr) m_log->MayHold(m_path, read);
-        return platform::ExchangeFiles(m_path, source, m_durability);
-    }
-    // Puts back what came out of ExchangeWith. Whatever this name holds afterwards stays
-    // unless it is the finished file again.
-    void ExchangeBack(const std::string& source) {
-        m_bKept = platform::ExchangeFiles(m_path, source, m_durability) != platform::Exchange::Done ||
-                  !platform::IdentityOf(m_path).SameFile(m_finished);
-    }
-
-private:
-    // The log hears each name before the file exists, so no instant has a file it never heard of.
-    bool CreateBeside(const std::string& source) {
-        for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
-            const std::string name = platform::JoinPath(FolderOf(source), platform::NewOwnName(TEMP_KIND));
-            if (m_log != nullptr) m_log->Making(name);
-            if (m_file.CreateNew(name)) {
-                m_path = name;
-                return true;
-            }
-            if (m_log != nullptr) m_log->Gone(name);
-            if (!platform::FileExists(name)) return false;
-        }
-        return false;
-    }
-
-    platform::Durability m_durability;
-    ITemporaryFileLog* m_log;
-    std::string m_path;
-    platform::File m_file;
-    platform::FileIdentity m_finished;
-    bool m_bKept = false;
-};
-
-// The finished file takes the source's place, unless the source was written to, replaced
-// or given another name meanwhile: then it keeps what was done to it and stays as it is now.
-// Swapped with the source in one step, the file that came out is checked once more: a save
-// by rename, or a write, up to that step is never lost (but one whose last-write time was put
-// back between the first check and the swap, which leaves only the change time, and the swap
-// sets that). Where there is no such step, a save between the check and the rename still is.
-int Replace(platform::File& source, const SourceState& read, TemporaryFile& temp, const std::string& path) {
-    const int before = CheckSource(read, source.IdentityAtOpenedPath(path), StateOf(source));
-    if (before != FC_OK) return before;
-    switch (temp.ExchangeWith(path, read.identity)) {
-    case platform::Exchange::Failed: return FC_REPLACE_ERROR;
-    case platform::Exchange::Unsupported:
-        // Windows renames over a file only once nobody holds it.
-        source.Close();
-        return temp.ReplaceSource(path) ? FC_OK : FC_REPLACE_ERROR;
-    case platform::Exchange::Done: break;
-    }
-    const int after = CheckSource(read, platform::IdentityOf(temp.Path()), StateOf(source), Renamed::Yes);
-    if (after != FC_OK) temp.ExchangeBack(path);
-    return after;
-}
-
 }  // namespace
 
 CFileCipher::CFileCipher() : m_nChunkSize(DEFAULT_CHUNK_SIZE) {}
 
-bool CFileCipher::IsTemporaryName(const std::string& name) { return platform::IsOwnName(name, TEMP_KIND); }
+bool CFileCipher::IsTemporaryName(const std::string& name) { return platform::IsOwnName(name, BESIDE_FILE_KIND); }
 
 CFileCipher::~CFileCipher() = default;
 
@@ -201,6 +73,8 @@ int CFileCipher::ProbeBytes(const uint8_t* bytes, int64_t length, const int sign
                             PadDigits* pad) {
     // Positions past the end match no field, so a short file is never a container.
     if (length < CONTAINER_HEADER_SIZE) return FC_NOT_ENCRYPTED;
+    // Sealed already, in the strong container: never sealed again, nor opened as this one.
+    if (HasStrongMagic(bytes, static_cast<size_t>(length))) return FC_ALREADY_ENCRYPTED;
     if (std::any_of(bytes, bytes + CONTAINER_HEADER_SIZE, IsAsciiLetter)) return FC_NOT_ENCRYPTED;
     if (std::memcmp(bytes + MAGIC_OFFSET, CONTAINER_MAGIC, sizeof CONTAINER_MAGIC) != 0) return FC_NOT_ENCRYPTED;
     for (int i = 0; i < SIGNATURE_LENGTH; ++i)
@@ -236,7 +110,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
 
     uint8_t header[CONTAINER_HEADER_SIZE];
     MakeHeader(signature, length, header);
-    TemporaryFile temp(m_durability, m_temporaryLog);
+    CBesideFile temp(m_durability, m_temporaryLog);
     const int created = temp.Create(path, source);
     if (created != FC_OK) return created;
     if (!temp.File().Write(header, sizeof header)) return FC_WRITE_ERROR;
@@ -244,7 +118,7 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     if (sealed != FC_OK) return sealed;
     if (!trailer.empty() && !temp.File().Write(trailer.data(), trailer.size())) return FC_WRITE_ERROR;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
-    return Replace(source, read, temp, path);
+    return temp.Replace(source, read, path);
 }
 
 template <typename EndsLikePaddingCheck>
@@ -291,24 +165,24 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
                           const std::string& password) {
     CChunkCipher cipher(m_nChunkSize);
     if (!InitCipher(cipher, CIPHER_ENCRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
-
-    const int64_t runBytes = RunBytes(length);
-    // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
-    FileBuffer plain(runBytes, 0);
-    FileBuffer sealed(runBytes + BLOCK, CONTAINER_HEADER_SIZE);
-    if (!plain || !sealed) return FC_ALLOC_ERROR;
-
     if (!source.Seek(0)) return FC_SOURCE_ERROR;
-    for (int64_t done = 0; done < length;) {
-        const int64_t count = std::min(runBytes, length - done);
-        if (source.Read(plain.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        const int64_t sealedCount = cipher.Seal(plain.get(), count, sealed.get());
-        if (sealedCount < 0) return FC_CIPHER_ERROR;
-        if (!target.Write(sealed.get(), static_cast<size_t>(sealedCount))) return FC_WRITE_ERROR;
-        done += count;
+
+    // Runs are whole pages (eight chunks of whole KiB), so every run keeps the placement.
+    const RunLayout layout{RunBytes(length), 0, CONTAINER_HEADER_SIZE, BLOCK};
+    RunSteps steps;
+    steps.read = [&](uint8_t* plain, int64_t count) {
+        return source.Read(plain, static_cast<size_t>(count)) == count ? FC_OK : FC_SOURCE_ERROR;
+    };
+    steps.cipher = [&](const uint8_t* plain, int64_t count, uint8_t* sealed, int64_t& made) {
+        made = cipher.Seal(plain, count, sealed);
+        return made < 0 ? FC_CIPHER_ERROR : FC_OK;
+    };
+    steps.write = [&](const uint8_t* sealed, int64_t made, int64_t done) {
+        if (!target.Write(sealed, static_cast<size_t>(made))) return FC_WRITE_ERROR;
         if (m_progress) m_progress(done, length);
-    }
-    return FC_OK;
+        return FC_OK;
+    };
+    return PipeRuns(length, layout, steps);
 }
 
 int CFileCipher::DecryptFile(const std::string& path, const std::string& password,
@@ -330,13 +204,13 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (pad < 0) return FC_MALFORMED;
     if (platform::IsReadOnly(path)) return FC_REPLACE_ERROR;
 
-    TemporaryFile temp(m_durability, m_temporaryLog);
+    CBesideFile temp(m_durability, m_temporaryLog);
     const int created = temp.Create(path, source);
     if (created != FC_OK) return created;
     const int unsealed = UnsealBody(source, bodyLength, pad, temp.File(), password);
     if (unsealed != FC_OK) return unsealed;
     if (!temp.Finish(source)) return FC_WRITE_ERROR;
-    return Replace(source, read, temp, path);
+    return temp.Replace(source, read, path);
 }
 
 int CFileCipher::PadOf(const PadDigits& digits, int64_t bodyLength) {
@@ -393,25 +267,26 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
                             const std::string& password) {
     CChunkCipher cipher(m_nChunkSize);
     if (!InitCipher(cipher, CIPHER_DECRYPT, PasswordTag(password))) return FC_CIPHER_ERROR;
-
-    const int64_t runBytes = RunBytes(bodyLength);
-    FileBuffer body(runBytes, CONTAINER_HEADER_SIZE);
-    FileBuffer plain(runBytes, 0);
-    if (!body || !plain) return FC_ALLOC_ERROR;
-
-    const bool paddingRequired = PaddingRequired(bodyLength, pad);
     if (!source.Seek(CONTAINER_HEADER_SIZE)) return FC_SOURCE_ERROR;
-    for (int64_t done = 0; done < bodyLength;) {
-        const int64_t count = std::min(runBytes, bodyLength - done);
-        if (source.Read(body.get(), static_cast<size_t>(count)) != count) return FC_SOURCE_ERROR;
-        if (cipher.Unseal(body.get(), count, plain.get()) != CIPHER_OK) return FC_CIPHER_ERROR;
-        done += count;
-        const int64_t keep = done == bodyLength ? LastRunKept(plain.get(), count, pad, paddingRequired) : count;
+
+    const RunLayout layout{RunBytes(bodyLength), CONTAINER_HEADER_SIZE, 0, 0};
+    const bool paddingRequired = PaddingRequired(bodyLength, pad);
+    RunSteps steps;
+    steps.read = [&](uint8_t* body, int64_t count) {
+        return source.Read(body, static_cast<size_t>(count)) == count ? FC_OK : FC_SOURCE_ERROR;
+    };
+    steps.cipher = [&](const uint8_t* body, int64_t count, uint8_t* plain, int64_t& made) {
+        made = count;
+        return cipher.Unseal(body, count, plain) == CIPHER_OK ? FC_OK : FC_CIPHER_ERROR;
+    };
+    steps.write = [&](const uint8_t* plain, int64_t made, int64_t done) {
+        const int64_t keep = done == bodyLength ? LastRunKept(plain, made, pad, paddingRequired) : made;
         if (keep < 0) return FC_MALFORMED;
-        if (!target.Write(plain.get(), static_cast<size_t>(keep))) return FC_WRITE_ERROR;
+        if (!target.Write(plain, static_cast<size_t>(keep))) return FC_WRITE_ERROR;
         if (m_progress) m_progress(done, bodyLength);
-    }
-    return FC_OK;
+        return FC_OK;
+    };
+    return PipeRuns(bodyLength, layout, steps);
 }
 
 std::string CFileCipher::ReadSignature(const std::string& path) {

@@ -54,12 +54,15 @@ int CStrongBatch::Derive(const uint8_t salt[KDF_SALT_SIZE], const KdfParameters&
 int CStrongBatch::SealingKey(const uint8_t*& kdfSalt, const uint8_t*& masterKey) {
     const int usable = Usable();
     if (usable != SC_OK) return usable;
+    if (m_sealingFailure != SC_OK) return m_sealingFailure;
     if (!m_sealingReady) {
         uint8_t salt[KDF_SALT_SIZE];
         if (!platform::FillSystemRandom(salt, sizeof salt)) return SC_NO_RANDOM;
         const int derived = Derive(salt, WRITTEN_KDF, m_sealing);
         if (derived != SC_OK) {
+            // Not tried again under a fresh salt: the parameters are fixed, so it would fail alike.
             platform::WipeSecret(&m_sealing, sizeof m_sealing);
+            m_sealingFailure = derived;
             return derived;
         }
         m_sealingReady = true;
@@ -82,6 +85,8 @@ int CStrongBatch::OpeningKey(const StrongHeader& header, const uint8_t*& masterK
             return SC_OK;
         }
     }
+    for (const Failure& failure : m_failed)
+        if (SameSalt(failure.what, header.kdfSalt, header.kdf)) return failure.code;
     if (m_opened.size() == m_opened.capacity()) {
         // Kept no more: the oldest key makes room, wiped first.
         platform::WipeSecret(&m_opened.front(), sizeof(Entry));
@@ -90,6 +95,10 @@ int CStrongBatch::OpeningKey(const StrongHeader& header, const uint8_t*& masterK
     m_opened.push_back(Entry{});
     const int derived = Derive(header.kdfSalt, header.kdf, m_opened.back());
     if (derived != SC_OK) {
+        Failure failure = {{}, derived};
+        std::memcpy(failure.what.salt, header.kdfSalt, KDF_SALT_SIZE);
+        failure.what.kdf = header.kdf;
+        m_failed.push_back(failure);
         platform::WipeSecret(&m_opened.back(), sizeof(Entry));
         m_opened.pop_back();
         return derived;

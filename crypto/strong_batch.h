@@ -3,7 +3,9 @@
 // and one derivation for the whole batch. Opening: one derivation per distinct KDF salt and
 // parameters, kept for the batch only. After wrong-password headers of three different salts
 // the batch gives no more keys, so a folder of crafted headers costs at most three
-// derivations. Every key and the password's bytes are wiped when the batch ends.
+// derivations. A derivation that failed (for memory, most often) is not tried again for the
+// same salt and parameters in the batch: each file it would key is told the same failure.
+// Every key and the password's bytes are wiped when the batch ends.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,8 @@ public:
     int SealingKey(const uint8_t*& kdfSalt, const uint8_t*& masterKey);
     // Whether SealingKey has its key already and derives nothing.
     bool HasSealingKey() const { return m_sealingReady; }
+    // Whether SealingKey derives nothing more: its key is made, or its derivation failed.
+    bool SealingKeySettled() const { return m_sealingReady || m_sealingFailure != SC_OK; }
     // The master key of a header's salt and parameters: the batch's, from the cache, or derived.
     // The key stays valid until the next call.
     int OpeningKey(const StrongHeader& header, const uint8_t*& masterKey);
@@ -42,6 +46,11 @@ private:
         KdfParameters kdf;
         uint8_t key[MASTER_KEY_SIZE];
     };
+    // A derivation that failed: its salt and parameters, and its StrongResult.
+    struct Failure {
+        Entry what;  // salt and parameters only
+        int code;
+    };
     int Derive(const uint8_t salt[KDF_SALT_SIZE], const KdfParameters& kdf, Entry& entry);
     static bool SameSalt(const Entry& entry, const uint8_t salt[KDF_SALT_SIZE], const KdfParameters& kdf);
     int Usable() const;
@@ -49,9 +58,11 @@ private:
     const GcryptApi* m_api;
     std::string m_password;
     bool m_sealingReady = false;
+    int m_sealingFailure = SC_OK;
     Entry m_sealing = {};
     // Reserved once, so no key is ever copied to a new buffer and left behind in the old one.
     std::vector<Entry> m_opened;
     std::vector<Entry> m_wrong;  // salts and parameters only
+    std::vector<Failure> m_failed;
     int m_derivations = 0;
 };

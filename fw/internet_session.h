@@ -1,19 +1,22 @@
 #pragma once
-// A WinINet session, and the files it opens by URL, read in line pieces.
+// Plain HTTP GETs by URL, and the bodies they open, read in line pieces. Our own reader over
+// Winsock rather than the system's internet layer, so that what a server sends is held within
+// limits: the response's head within HTTP_HEAD_LIMIT, any line of it included.
 #include <windows.h>
-#include <wininet.h>
 
 #include <memory>
 #include <string>
 
+#include "fw/http_message.h"
+#include "fw/system_proxy.h"
+#include "fw/tcp_stream.h"
 #include "platform/system.h"
 
-// The body of an opened URL, read ahead through a buffer of its own. A body that ends
-// before the length its HTTP response announced counts as a failed read.
+// The body of an opened URL, read ahead through a buffer of its own. A body that ends before
+// its framing does (the announced length, or the last chunk) counts as a failed read.
 class CInternetFile {
 public:
-    // connection: the HTTP connection the file was requested on, closed after it; or none.
-    explicit CInternetFile(HINTERNET file, HINTERNET connection = nullptr);
+    CInternetFile(std::unique_ptr<CTcpStream> stream, const HttpHead& head);
     ~CInternetFile() { Close(); }
     CInternetFile(const CInternetFile&) = delete;
     CInternetFile& operator=(const CInternetFile&) = delete;
@@ -27,42 +30,43 @@ public:
 private:
     bool FillAhead();
 
-    HINTERNET m_hFile;
-    HINTERNET m_hConnection;
+    std::unique_ptr<CTcpStream> m_stream;
+    CHttpBody m_body;
     char m_ahead[4096] = {};
-    DWORD m_nAhead = 0;
-    DWORD m_nUsed = 0;
+    size_t m_nAhead = 0;
+    size_t m_nUsed = 0;
     bool m_bEnd = false;
-    bool m_bLengthKnown = false;
-    DWORD m_nAnnounced = 0;
-    DWORD m_nReceived = 0;
+    bool m_bClosed = false;
 };
 
 enum OpenUrlResult {
     URL_OPENED,
-    URL_NO_FILE,  // a scheme the session does not open
-    URL_FAILED,   // no session, an address that does not parse, or the open failed
+    URL_NO_FILE,  // a scheme other than http
+    URL_FAILED,   // no session, an address that does not parse, or the request failed
 };
 
 class CInternetSession {
 public:
-    // The user agent defaults to the application's name: the program file's name without extension.
-    // Access is the system's preconfigured one: direct or through its proxy.
-    explicit CInternetSession(const std::string& agent = platform::ProgramName(),
-                              DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG);
+    // The user agent defaults to the application's name: the program file's name without
+    // extension. Requests go direct or through the proxy the user's internet settings name.
+    explicit CInternetSession(const std::string& agent = platform::ProgramName());
     ~CInternetSession() { Close(); }
     CInternetSession(const CInternetSession&) = delete;
     CInternetSession& operator=(const CInternetSession&) = delete;
 
     // Connecting, sending and each receive of the URLs opened later give up after ms milliseconds.
     void SetTimeouts(DWORD ms);
-    OpenUrlResult OpenURL(const std::string& url, DWORD_PTR context, DWORD flags,
-                          std::unique_ptr<CInternetFile>& file);
+    // Always from the server: nothing is cached, and a cache on the way is asked not to answer.
+    // Redirects to other http addresses are followed, a few at most; a redirect that cannot be
+    // followed is opened as the page it is.
+    OpenUrlResult OpenURL(const std::string& url, std::unique_ptr<CInternetFile>& file);
     void Close();
 
 private:
-    HINTERNET OpenHttpRequest(const URL_COMPONENTSW& parts, DWORD_PTR context, DWORD flags, HINTERNET& connection);
+    std::string Request(const HttpUrl& url, bool viaProxy) const;
 
-    HINTERNET m_hSession;
-    DWORD m_nTimeoutMs = 0;
+    CWinsockUse m_winsock;
+    std::string m_strAgent;
+    DWORD m_nTimeoutMs = 60000;
+    bool m_bOpen = true;
 };

@@ -198,3 +198,16 @@ bool GunzipExact(const uint8_t* file, size_t count, uint8_t* out, size_t length)
     inflateEnd(&z);
     return exact;
 }
+
+bool GunzipOneMember(const uint8_t* member, size_t count, uint8_t* out, size_t length) {
+    if (count > MAX_CALL_BYTES || length > MAX_CALL_BYTES) return false;
+    z_stream z{};
+    if (inflateInit2(&z, GZIP_WINDOW) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(member);
+    z.avail_in = static_cast<uInt>(count);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(length);
+    const bool exact = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
+    inflateEnd(&z);
+    return exact;
+}

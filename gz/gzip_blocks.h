@@ -22,3 +22,6 @@ bool GzipFitting(const uint8_t* bytes, size_t count, size_t maxLength, std::vect
 // nothing after a member that is not another member) into `out`. True only when it holds
 // exactly `length` bytes and every member is whole with the right CRC and length.
 bool GunzipExact(const uint8_t* file, size_t count, uint8_t* out, size_t length);
+// Inflates exactly one gzip member that ends at `count` bytes into `out`: true only when it is
+// whole, with the right CRC and length, and gives exactly `length` bytes.
+bool GunzipOneMember(const uint8_t* member, size_t count, uint8_t* out, size_t length);

@@ -131,6 +131,8 @@ private:
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
+    bool RefusedHardLinks(const std::string& path, const std::string& target);
+    // The same, with the names counted on a file the job holds open.
     bool RefusedHardLinks(const std::string& path, uint64_t links);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
@@ -150,8 +152,9 @@ private:
     // strong_jobs.cpp: the strong container's file jobs, with the batch's keys.
     void EncryptStrong(const std::string& path, const std::string& target, const std::string& password,
                        bool wasReadOnly, const CKeptTimes& times);
+    // writable: neither read-only nor held by another program when the job looked.
     void DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
-                       const CKeptTimes& times);
+                       const CKeptTimes& times, bool writable);
     // The batch's keys, made on its first strong job; null (told) when the password has no bytes.
     CStrongBatch* StrongBatch(const std::string& path, const std::string& password);
     // The batch's sealing key, made before its first seal under the status that says so; the
@@ -159,14 +162,21 @@ private:
     int MakeSealingKey(CStrongBatch& batch);
     // The line or message of a strong job that did not succeed.
     void TellStrongFailure(const std::string& path, int code, bool encrypting);
+    // strong_head_job.cpp: the strong head form written in place under the lock and a journal
+    // that holds sealed bytes only. A StrongResult; SC_HEAD_DOES_NOT_FIT when the head's
+    // member is too long for it, before anything is written.
+    int SealStrongHead(const std::string& path, CStrongBatch& batch, const platform::FileTimes& times);
+    int OpenStrongHead(const std::string& path, CStrongBatch& batch, const platform::FileTimes& times);
 
     // head_crypt.cpp: the steps of HeadEncrypt and HeadDecrypt without the file's times,
     // which their caller keeps; the head write keeps them in the journal.
     bool HeadEncryptSteps(const std::string& path, const std::string& password, bool wasReadOnly,
                           const platform::FileTimes& times);
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
+    // forward: the journal holds the new head and finishes the write (the original must
+    // never reach the disk again); otherwise it holds the original and puts it back.
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                   const platform::FileIdentity& read, const platform::FileTimes& times);
+                   const platform::FileIdentity& read, const platform::FileTimes& times, bool forward = false);
     // The lock file held is no longer at its path; told once the lock is let go. False.
     bool TellLockLost();
     // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.

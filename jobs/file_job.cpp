@@ -48,6 +48,10 @@ bool CCryptJobs::RefusedKind(const std::string& path, const platform::EntryInfo&
     return refusal != nullptr;
 }
 
+bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
+    return RefusedHardLinks(path, platform::InspectEntry(target).links);
+}
+
 bool CCryptJobs::RefusedHardLinks(const std::string& path, uint64_t links) {
     // A rewrite would give the new content to this name alone; a head is written in place,
     // for every name at once.
@@ -138,8 +142,8 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     const uint64_t links = probe.Links();
     probe.Close();
     if (m_bStrong) {
-        // A strong seal rewrites the whole file, whatever its size.
-        if (RefusedHardLinks(path, links)) return;
+        // A small file is rewritten; a large one's head may not fit, and then it is too.
+        if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, links)) return;
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
@@ -164,9 +168,9 @@ void CCryptJobs::DecryptTarget(const std::string& path, const std::string& targe
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
     if (IsStrongFile(target)) {
-        const uint64_t links = probe.Links();
+        const bool writable = CanWriteInPlace(target, probe);
         probe.Close();
-        if (!RefusedHardLinks(path, links)) DecryptStrong(path, target, given, times);
+        DecryptStrong(path, target, given, times, writable);
         return;
     }
     const std::string& password = PasswordOrDefault(given);

@@ -4,6 +4,7 @@
 #include "gz/gzip_blocks.h"
 #include "jobs/crypt_jobs.h"
 #include "jobs/head_journal.h"
+#include "jobs/head_read.h"
 #include "jobs/kept_times.h"
 #include "jobs/le_bytes.h"
 #include "jobs/read_only_lift.h"
@@ -17,15 +18,6 @@ using Buffer = std::vector<uint8_t>;
 
 // The longest gzip file whose sealed form fits: a header, then the content padded to whole blocks.
 const size_t GZIP_HEAD_MAX = static_cast<size_t>((SEALED_HEAD_MAX - CONTAINER_HEADER_SIZE) / 16 * 16 - 1);
-
-// The first HEAD_SIZE bytes of a file that has at least that many, and which file it was;
-// a head write never lengthens a file.
-bool ReadHead(const std::string& path, Buffer& head, platform::FileIdentity& read) {
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) return false;
-    read = file.Identity();
-    return read.valid && read.length >= HEAD_SIZE && file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
-}
 
 // Inflates the unsealed gzip member straight into `content`, refused unless it is exactly one head.
 bool DecompressHead(const Buffer& member, Buffer& content) {
@@ -41,6 +33,14 @@ void CompleteEncryptedHead(Buffer& head, uint32_t sealedLength, const std::strin
 }
 
 }  // namespace
+
+bool ReadHead(const std::string& path, std::vector<uint8_t>& head, platform::FileIdentity& read) {
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Read)) return false;
+    read = file.Identity();
+    return read.valid && read.length >= HEAD_SIZE && head.size() >= static_cast<size_t>(HEAD_SIZE) &&
+           file.Read(head.data(), HEAD_SIZE) == HEAD_SIZE;
+}
 
 bool CCryptJobs::HeadEncrypt(const std::string& path, const std::string& givenPassword) {
     const CKeptTimes times(path);
@@ -108,9 +108,9 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
 }
 
 // Overwrites the head in place under a journal, so an interruption at any instant leaves
-// either the old head or, once the journal is gone, the new one.
+// a head the journal completes: the old one put back, or (forward) the new one finished.
 bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                           const platform::FileIdentity& read, const platform::FileTimes& times) {
+                           const platform::FileIdentity& read, const platform::FileTimes& times, bool forward) {
     // The journal comes only once the file is held: a journal for a file that will not open
     // could never be applied.
     platform::File file;
@@ -120,8 +120,10 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!m_lock.StillHeld()) return TellLockLost();
     const std::string resolved = platform::ResolvedPath(path);
     CHeadJournal journal(platform::JoinPath(PrivateFolder(), platform::NewOwnName(JOURNAL_KIND)));
-    if (!journal.Write(CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times), original, head,
-                       HEAD_SIZE)) {
+    const CHeadJournal::Target target = CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times);
+    const bool journaled = forward ? journal.WriteForward(target, original, head, HEAD_SIZE)
+                                   : journal.Write(target, original, head, HEAD_SIZE);
+    if (!journaled) {
         m_view.ShowMessage(MSG_TEMP_CREATE_FAILED);
         return false;
     }
@@ -142,7 +144,8 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     std::string keptAt;
     const CHeadJournal::Outcome outcome = journal.CompletePending(journalFile, keptAt);
     if (outcome != CHeadJournal::JOURNAL_DONE) TellKeptJournal(outcome, keptAt, journalFile);
-    return false;
+    // Completed forward, the new head is in place after all.
+    return forward && outcome == CHeadJournal::JOURNAL_DONE;
 }
 
 bool CCryptJobs::TellLockLost() {

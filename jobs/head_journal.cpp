@@ -15,9 +15,10 @@ namespace {
 
 // Layout: magic; the journal file's own volume, number and birth; path length, path; the
 // file's volume, number, length, birth, change and last write; the clock as it was
-// written; head length, the CRC-32 of each page of the new head, the old head; times
-// valid, three times; CRC-32 of all before. An older layout is not read.
-const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '4'};
+// written; head length, direction (0 undo, 1 redo), the CRC-32 of each page of the head
+// not held (undo: the new head; redo: the old), the head held; times valid, three times;
+// CRC-32 of all before. An older layout is not read.
+const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '5'};
 const size_t MAX_PATH_BYTES = 32768;
 const size_t MAX_HEAD_BYTES = static_cast<size_t>(HEAD_SIZE);
 const size_t PAGE = 4096;
@@ -88,8 +89,9 @@ struct CHeadJournal::Record {
     platform::FileIdentity identity;
     platform::FileClock clock;
     uint64_t startedAt = 0;
-    std::vector<uint32_t> newPageChecks;
-    std::vector<uint8_t> head;
+    Direction direction = UNDO;
+    std::vector<uint32_t> otherPageChecks;
+    std::vector<uint8_t> head;  // the one held: the old head to put back, or the new one to finish
     platform::FileTimes times;
 };
 
@@ -109,18 +111,32 @@ std::string CHeadJournal::PartPath() const { return WithKind(m_path, JOURNAL_PAR
 
 bool CHeadJournal::Remove() { return RemoveIfExists(m_path); }
 
-bool CHeadJournal::Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength) {
-    if (headLength > MAX_HEAD_BYTES) return false;
-    std::vector<uint32_t> newPageChecks;
+namespace {
+
+std::vector<uint32_t> PageChecks(const uint8_t* head, size_t headLength) {
+    std::vector<uint32_t> checks;
     for (size_t page = 0; page < PageCount(headLength); ++page)
-        newPageChecks.push_back(Crc32(0, newHead + page * PAGE, PageLength(headLength, page)));
-    return WriteRecord(target, head, headLength, newPageChecks);
+        checks.push_back(Crc32(0, head + page * PAGE, PageLength(headLength, page)));
+    return checks;
 }
 
-bool CHeadJournal::WriteRecord(const Target& target, const uint8_t* head, size_t headLength,
-                               const std::vector<uint32_t>& newPageChecks) const {
+}  // namespace
+
+bool CHeadJournal::Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength) {
+    if (headLength > MAX_HEAD_BYTES) return false;
+    return WriteRecord(target, UNDO, head, headLength, PageChecks(newHead, headLength));
+}
+
+bool CHeadJournal::WriteForward(const Target& target, const uint8_t* head, const uint8_t* newHead,
+                                size_t headLength) {
+    if (headLength > MAX_HEAD_BYTES) return false;
+    return WriteRecord(target, REDO, newHead, headLength, PageChecks(head, headLength));
+}
+
+bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
+                               const std::vector<uint32_t>& otherPageChecks) const {
     if (target.path.size() > MAX_PATH_BYTES || headLength > MAX_HEAD_BYTES ||
-        newPageChecks.size() != PageCount(headLength) || !target.identity.valid || !target.clock.valid)
+        otherPageChecks.size() != PageCount(headLength) || !target.identity.valid || !target.clock.valid)
         return false;
     // Written under a name of its own kind, and named a journal once whole on the disk: a
     // journal cut short by a kill is never met, and that leftover means the head was never touched.
@@ -145,7 +161,8 @@ bool CHeadJournal::WriteRecord(const Target& target, const uint8_t* head, size_t
     AppendLe64(front, target.clock.lastWrite);
     AppendLe64(front, target.startedAt);
     AppendLe32(front, static_cast<uint32_t>(headLength));
-    for (uint32_t pageCheck : newPageChecks) AppendLe32(front, pageCheck);
+    front.push_back(direction);
+    for (uint32_t pageCheck : otherPageChecks) AppendLe32(front, pageCheck);
     std::vector<uint8_t> back;
     back.push_back(target.times.valid ? 1 : 0);
     AppendLe64(back, target.times.creation);
@@ -170,7 +187,7 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     if (!file.Open(m_path, platform::OpenMode::Read) || !file.IsPrivate()) return READ_FAILED;
     const int64_t size = file.Size();
     if (size < 0) return READ_FAILED;
-    const int64_t largest = sizeof JOURNAL_MAGIC + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 +
+    const int64_t largest = sizeof JOURNAL_MAGIC + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 + 1 +
                             PageCount(MAX_HEAD_BYTES) * 4 + MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
     if (size < static_cast<int64_t>(CHECK_SIZE) || size > largest) return READ_DAMAGED;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -205,11 +222,14 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, Record& record) {
         !reader.TakeLe64(record.clock.lastWrite) || !reader.TakeLe64(record.startedAt) ||
         !reader.TakeLe32(headLength) || headLength > MAX_HEAD_BYTES)
         return false;
+    const uint8_t* direction = reader.Take(1);
+    if (!direction || (*direction != UNDO && *direction != REDO)) return false;
+    record.direction = static_cast<Direction>(*direction);
     record.identity.valid = true;
     record.identity.length = static_cast<int64_t>(length);
     record.clock.valid = true;
-    record.newPageChecks.resize(PageCount(headLength));
-    for (uint32_t& pageCheck : record.newPageChecks)
+    record.otherPageChecks.resize(PageCount(headLength));
+    for (uint32_t& pageCheck : record.otherPageChecks)
         if (!reader.TakeLe32(pageCheck)) return false;
     const uint8_t* head = reader.Take(headLength);
     const uint8_t* valid = reader.Take(1);
@@ -244,16 +264,19 @@ bool TimesFromThisWrite(const platform::FileClock& now, const platform::FileCloc
 
 // The head a write from front to back leaves when it breaks off: new pages, then at most
 // one page being written, then old pages. A page the same old and new fits either place.
-bool HeadFromThisWrite(const std::vector<uint8_t>& now, const std::vector<uint8_t>& oldHead,
-                       const std::vector<uint32_t>& newPageChecks) {
+// The journal holds one of the two heads (the new one when heldIsNew) and checks the other.
+bool HeadFromThisWrite(const std::vector<uint8_t>& now, const std::vector<uint8_t>& held,
+                       const std::vector<uint32_t>& otherPageChecks, bool heldIsNew) {
     bool newPagesEnded = false;
     bool oldPagesBegan = false;
     int tornPages = 0;
-    for (size_t page = 0; page < newPageChecks.size(); ++page) {
+    for (size_t page = 0; page < otherPageChecks.size(); ++page) {
         const size_t at = page * PAGE;
         const size_t length = PageLength(now.size(), page);
-        const bool isOld = std::memcmp(now.data() + at, oldHead.data() + at, length) == 0;
-        const bool isNew = Crc32(0, now.data() + at, length) == newPageChecks[page];
+        const bool isHeld = std::memcmp(now.data() + at, held.data() + at, length) == 0;
+        const bool isOther = Crc32(0, now.data() + at, length) == otherPageChecks[page];
+        const bool isOld = heldIsNew ? isOther : isHeld;
+        const bool isNew = heldIsNew ? isHeld : isOther;
         if (isNew && !isOld && newPagesEnded) return false;
         if (!isNew && !isOld) {
             if (oldPagesBegan) return false;
@@ -286,32 +309,37 @@ CHeadJournal::Outcome CHeadJournal::Apply(const Record& record) const {
     if (!file.Seek(0) || file.Read(head.data(), head.size()) != static_cast<int64_t>(head.size()))
         return JOURNAL_FILE_WAITS;
     const bool fromThisWrite = TimesFromThisWrite(clock, record.clock, record.startedAt);
-    // The old head whole: nothing to undo (the write never began, or this journal was applied
-    // already); the times only if nobody set them since.
+    const bool forward = record.direction == REDO;
+    // The head held whole: nothing to undo (the write never began, or this journal was applied
+    // already), or nothing left to finish; the times only if nobody set them since.
     if (head == record.head) {
         const bool untouched = clock.change == record.clock.change && clock.lastWrite == record.clock.lastWrite;
         file.Close();
-        if (fromThisWrite && !untouched && record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
+        // Times that cannot be given back now keep the journal, so a later job gives them.
+        const bool timesDue = fromThisWrite && !untouched && record.times.valid;
+        if (timesDue && !platform::WriteFileTimes(record.filePath, record.times)) return JOURNAL_FILE_WAITS;
         return JOURNAL_DONE;
     }
     if (!fromThisWrite) return JOURNAL_FILE_WAITS;
-    if (!HeadFromThisWrite(head, record.head, record.newPageChecks)) return JOURNAL_FILE_WAITS;
+    if (!HeadFromThisWrite(head, record.head, record.otherPageChecks, forward)) return JOURNAL_FILE_WAITS;
 
-    // Put back as the job would write it now, under a journal of now: one that breaks off
+    // Completed as the job would write it now, under a journal of now: one that breaks off
     // is completed by a later job however late, as the job's own write would be.
-    if (!WriteRecord(Target::Of(file, record.filePath, record.times), record.head.data(), record.head.size(),
-                     record.newPageChecks))
+    if (!WriteRecord(Target::Of(file, record.filePath, record.times), record.direction, record.head.data(),
+                     record.head.size(), record.otherPageChecks))
         return JOURNAL_FILE_WAITS;
-    // From the last page to the first: at every instant the head is new pages, then old ones.
+    // Undone from the last page to the first, finished from the first to the last: at every
+    // instant the head is new pages, then old ones.
+    const size_t pages = record.otherPageChecks.size();
     bool restored = true;
-    for (size_t page = record.newPageChecks.size(); page-- > 0 && restored;) {
-        const size_t at = page * PAGE;
+    for (size_t step = 0; step < pages && restored; ++step) {
+        const size_t at = (forward ? step : pages - 1 - step) * PAGE;
         restored = file.Seek(static_cast<int64_t>(at)) &&
-                   file.Write(record.head.data() + at, PageLength(record.head.size(), page));
+                   file.Write(record.head.data() + at, PageLength(record.head.size(), at / PAGE));
     }
     restored = restored && file.Flush();
     if (!file.Close() || !restored) return JOURNAL_FILE_WAITS;
-    if (record.times.valid) platform::WriteFileTimes(record.filePath, record.times);
+    if (record.times.valid && !platform::WriteFileTimes(record.filePath, record.times)) return JOURNAL_FILE_WAITS;
     return JOURNAL_DONE;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// The undo record of an in-place head write. Written and flushed before the head of a
-// file is overwritten and removed after the new head is on the disk, so a job killed in
-// between leaves enough to put the old head back. It is applied only to the file it was
-// written for, in a state that write alone can leave: the same file (volume, number, birth)
-// of the same length, changed and written only while the job ran (or not since it was
-// read), its head new pages first, then at most one page being written, then old pages.
-// The record names the file it was made as itself, so a copy of it (a backup put back)
-// is never applied.
+// The record of an in-place head write. Written and flushed before the head of a file is
+// overwritten and removed after the new head is on the disk, so a job killed in between
+// leaves enough to complete it: an undo record holds the old head and puts it back, a redo
+// record holds the new head and finishes the write (for an old head that must never reach
+// the disk again, as plain bytes must not). Either holds one head whole and page checks of
+// the other. It is applied only to the file it was written for, in a state that write alone
+// can leave: the same file (volume, number, birth) of the same length, changed and written
+// only while the job ran (or not since it was read), its head new pages first, then at most
+// one page being written, then old pages. The record names the file it was made as itself,
+// so a copy of it (a backup put back) is never applied.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,9 +39,12 @@ public:
     // Saves the file's current head and the new head's page checks; false (and no journal)
     // when it cannot be written whole. The journal takes its name only once it is on the disk.
     bool Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
+    // The same as a redo record: saves the new head and the current head's page checks, and
+    // completing it writes the new head.
+    bool WriteForward(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
 
     enum Outcome {
-        JOURNAL_DONE,        // applied, nothing left to undo, or removed as torn before its head write: gone
+        JOURNAL_DONE,        // applied, nothing left to complete, or removed as torn before its head write: gone
         JOURNAL_FILE_WAITS,  // its file is there but changed since, or cannot be written now: kept where it is
         JOURNAL_UNTRUSTED,   // not this user's alone, or unreadable: kept where it is, never used
         JOURNAL_SET_ASIDE,   // its file is gone or another, or this is a copy of the record: set aside
@@ -52,12 +57,14 @@ public:
 
 private:
     struct Record;
+    enum Direction : uint8_t { UNDO = 0, REDO = 1 };
     enum ReadResult { READ_WHOLE, READ_COPY, READ_DAMAGED, READ_FAILED };
     ReadResult Read(Record& record) const;
     static bool Parse(const std::vector<uint8_t>& bytes, Record& record);
     Outcome Apply(const Record& record) const;
-    bool WriteRecord(const Target& target, const uint8_t* head, size_t headLength,
-                     const std::vector<uint32_t>& newPageChecks) const;
+    // held: the head the record holds; otherPageChecks: those of the head it does not.
+    bool WriteRecord(const Target& target, Direction direction, const uint8_t* held, size_t headLength,
+                     const std::vector<uint32_t>& otherPageChecks) const;
     Outcome SetAside(Outcome outcome, std::string& keptAt) const;
     std::string PartPath() const;
 

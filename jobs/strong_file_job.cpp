@@ -2,68 +2,41 @@
 
 #include <functional>
 
+#include "crypto/beside_file.h"
 #include "crypto/strong_container.h"
 #include "platform/file.h"
-#include "platform/fs.h"
 
 namespace {
 
-// The engine's kind of temporary file (CFileCipher::IsTemporaryName knows it).
-const char TEMP_KIND[] = "tmp";
-
-std::string FolderOf(const std::string& path) {
-    const size_t separator = platform::LastSeparator(path);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-// The file beside the source; removed unless it took the source's place.
-class BesideFile {
-public:
-    ~BesideFile() {
-        m_file.Close();
-        if (!m_path.empty() && !m_kept) platform::RemoveFile(m_path);
-    }
-    bool Create(const std::string& source) { return m_file.CreateOwn(FolderOf(source), TEMP_KIND, m_path); }
-    platform::File& File() { return m_file; }
-    bool Finish(platform::File& source) { return m_file.TakeMetadataOf(source) && m_file.Flush() && m_file.Close(); }
-    bool Replace(const std::string& source) { return m_kept = platform::RenameOver(m_path, source); }
-
-private:
-    std::string m_path;
-    platform::File m_file;
-    bool m_kept = false;
-};
+int FileCode(int code) { return code == FC_OK ? SC_OK : SJ_FILE_CODE + code; }
 
 using Step = std::function<int(platform::File& source, uint64_t length, platform::File& target)>;
 
-int Rewrite(const std::string& path, const Step& step) {
+int Rewrite(const std::string& path, ITemporaryFileLog& log, const Step& step) {
     platform::File source;
+    // Held against writers, renames and deletion for the whole job where the system allows it.
     if (!source.Open(path, platform::OpenMode::Held)) return SC_READ_ERROR;
-    const platform::FileIdentity read = source.Identity();
-    if (!read.valid || read.length < 0) return SC_READ_ERROR;
-    BesideFile temp;
-    if (!temp.Create(path)) return SJ_TEMP_FAILED;
-    // The access rules before any plain byte reaches the file.
-    if (!temp.File().TakeMetadataOf(source)) return SJ_TEMP_FAILED;
-    const int code = step(source, static_cast<uint64_t>(read.length), temp.File());
+    const SourceState read = StateOf(source);
+    if (!read.Valid() || read.identity.length < 0) return SC_READ_ERROR;
+    CBesideFile temp(platform::Durability::OnDisk, &log);
+    const int created = temp.Create(path, source);
+    if (created != FC_OK) return FileCode(created);
+    const int code = step(source, static_cast<uint64_t>(read.identity.length), temp.File());
     if (code != SC_OK) return code;
-    if (!temp.Finish(source)) return SJ_TEMP_FAILED;
-    if (!source.Identity().Unchanged(read) || !platform::IdentityOf(path).Unchanged(read)) return SJ_SOURCE_CHANGED;
-    source.Close();
-    if (!temp.Replace(path)) return SJ_REPLACE_FAILED;
-    return SC_OK;
+    if (!temp.Finish(source)) return FileCode(FC_WRITE_ERROR);
+    return FileCode(temp.Replace(source, read, path));
 }
 
 }  // namespace
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch) {
-    return Rewrite(path, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log) {
+    return Rewrite(path, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).SealFile(source, length, target);
     });
 }
 
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch) {
-    return Rewrite(path, [&batch](platform::File& source, uint64_t length, platform::File& target) {
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log) {
+    return Rewrite(path, log, [&batch](platform::File& source, uint64_t length, platform::File& target) {
         return CStrongContainer(batch).OpenFile(source, length, target);
     });
 }

@@ -1,22 +1,25 @@
 #pragma once
 // A whole-form strong container made or opened in place: the engine streams the file into a
-// temporary file beside it (the program's own name, so a killed job's leftover is swept), which
-// takes the file's metadata and replaces it only when everything checked and the file did not
-// change meanwhile. Returns a StrongResult, or one of the codes below.
+// temporary file beside it (the program's own name, recorded on the log, so a killed job's
+// leftover is swept), which takes the file's metadata and replaces it the way the older
+// container's seal does: only when everything checked and the file is still the one read.
+// Returns a StrongResult, or a code of that replace.
 #include <cstdint>
 #include <string>
 
+#include "crypto/file_cipher.h"
 #include "crypto/strong_batch.h"
 #include "crypto/strong_result.h"
 
-enum StrongJobResult {
-    SJ_TEMP_FAILED = 100,  // the temporary file could not be made, written or given the metadata
-    SJ_SOURCE_CHANGED,     // another program wrote to or replaced the file meanwhile
-    SJ_REPLACE_FAILED
-};
+// The replace's FC_* codes, moved past every StrongResult.
+const int SJ_FILE_CODE = 100;
+inline bool IsFileCode(int code) { return code >= SJ_FILE_CODE; }
+inline int FileCodeOf(int code) { return code - SJ_FILE_CODE; }
+// Another program wrote to or replaced the file meanwhile: it keeps the times that gave it.
+inline bool SourceChanged(int code) { return code == SJ_FILE_CODE + FC_SOURCE_CHANGED; }
 
-int SealStrongWhole(const std::string& path, CStrongBatch& batch);
-int OpenStrongWhole(const std::string& path, CStrongBatch& batch);
+int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);
+int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log);
 // Whether a file starts with the strong container's magic.
 bool IsStrongFile(const std::string& path);
 // The header of a file that starts with the strong magic, checked as far as it can be before

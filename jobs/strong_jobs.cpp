@@ -4,8 +4,10 @@
 #include "jobs/crypt_jobs.h"
 #include "jobs/kept_times.h"
 #include "jobs/read_only_lift.h"
+#include "jobs/refusal_reason.h"
 #include "jobs/strong_file_job.h"
 #include "jobs/strong_texts.h"
+#include "jobs/temp_files.h"
 #include "platform/text_codec.h"
 
 CStrongBatch* CCryptJobs::StrongBatch(const std::string& path, const std::string& password) {
@@ -23,10 +25,11 @@ CStrongBatch* CCryptJobs::StrongBatch(const std::string& path, const std::string
 }
 
 int CCryptJobs::MakeSealingKey(CStrongBatch& batch) {
-    if (batch.HasSealingKey()) return SC_OK;
-    m_view.SetStatusText(STATUS_MAKING_KEY);
     const uint8_t* kdfSalt = nullptr;
     const uint8_t* masterKey = nullptr;
+    // A failed derivation is told again for every file, never tried again.
+    if (batch.SealingKeySettled()) return batch.SealingKey(kdfSalt, masterKey);
+    m_view.SetStatusText(STATUS_MAKING_KEY);
     const int code = batch.SealingKey(kdfSalt, masterKey);
     ShowSuccessCount();
     return code;
@@ -62,9 +65,13 @@ void CCryptJobs::TellStrongFailure(const std::string& path, int code, bool encry
     case SC_BATCH_STOPPED:
         m_bBatchStopped = true;
         break;
-    default:
-        AddFailureLine(path + (encrypting ? SUFFIX_ENCRYPT_FAILED : SUFFIX_HEAD_DECRYPT_FAILED));
+    default: {
+        // What the replace or the file's metadata refused names its reason.
+        const char* reason = IsFileCode(code) ? RefusalReason(FileCodeOf(code)) : nullptr;
+        AddFailureLine(path + (reason != nullptr ? reason : encrypting ? SUFFIX_ENCRYPT_FAILED
+                                                                       : SUFFIX_HEAD_DECRYPT_FAILED));
         break;
+    }
     }
 }
 
@@ -88,29 +95,40 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    // Every size is sealed whole for now; a large file's line says so.
+    // A large file's head is sealed in place when it packs small enough, else the whole file.
     const bool large = platform::FileLength(target) >= LARGE_FILE_SIZE;
-    const int code = SealStrongWhole(target, *batch);
-    times.Restore();
+    int code = large ? SealStrongHead(target, *batch, times.Times()) : SC_HEAD_DOES_NOT_FIT;
+    const bool head = code != SC_HEAD_DOES_NOT_FIT;
+    if (!head) {
+        // A rewrite would give the sealed content to this name alone (a small file's links
+        // were looked at before its key).
+        if (large && RefusedHardLinks(path, target)) return;
+        COwnTemporaries temporaries(PrivateFolder());
+        code = SealStrongWhole(target, *batch, temporaries);
+    }
+    if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, true);
         return;
     }
     lift.KeepCleared();
-    AddSuccessLine(path + (large ? SUFFIX_STRONG_WHOLE_OF_LARGE : SUFFIX_STRONG_ENCRYPTED));
+    const char* suffix = head ? SUFFIX_STRONG_HEAD_ENCRYPTED : large ? SUFFIX_STRONG_WHOLE_OF_LARGE
+                                                                      : SUFFIX_STRONG_ENCRYPTED;
+    AddSuccessLine(path + suffix);
 }
 
 void CCryptJobs::DecryptStrong(const std::string& path, const std::string& target, const std::string& password,
-                               const CKeptTimes& times) {
+                               const CKeptTimes& times, bool writable) {
     StrongHeader header;
     int code = InspectStrongFile(target, header);
-    // The head form's reader is in the engine; its job (journal and lock) is not written yet.
-    if (code == SC_OK && header.form == STRONG_HEAD) code = SC_UNSUPPORTED;
     if (code != SC_OK) {
         TellStrongFailure(path, code, false);
         return;
     }
-    if (platform::IsReadOnly(target)) {
+    // A head is written in place, for every name at once; a whole file is rewritten.
+    const bool head = header.form == STRONG_HEAD;
+    if (!head && RefusedHardLinks(path, target)) return;
+    if (!writable) {
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
@@ -121,8 +139,9 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     }
     CStrongBatch* batch = StrongBatch(path, password);
     if (!batch) return;
-    code = OpenStrongWhole(target, *batch);
-    times.Restore();
+    COwnTemporaries temporaries(PrivateFolder());
+    code = head ? OpenStrongHead(target, *batch, times.Times()) : OpenStrongWhole(target, *batch, temporaries);
+    if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {
         TellStrongFailure(path, code, false);
         if (batch->Stopped() && !m_bBatchStopped) {

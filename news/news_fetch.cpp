@@ -6,8 +6,6 @@
 
 namespace {
 
-// Always from the server, never into the local cache; the transfer is asked as ASCII.
-const DWORD NEWS_OPEN_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_TRANSFER_ASCII;
 const unsigned NEWS_LINE_BUFFER = 1024;
 const DWORD NEWS_TIMEOUT_MS = 10000;
 
@@ -18,7 +16,7 @@ NewsFetch FetchNewsText(const std::string& url) {
     CInternetSession session;
     session.SetTimeouts(NEWS_TIMEOUT_MS);
     std::unique_ptr<CInternetFile> file;
-    const OpenUrlResult opened = session.OpenURL(url, 1, NEWS_OPEN_FLAGS, file);
+    const OpenUrlResult opened = session.OpenURL(url, file);
     if (opened == URL_FAILED) {
         fetch.outcome = NEWS_OPEN_FAILED;
         return fetch;

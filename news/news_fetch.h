@@ -5,7 +5,8 @@
 
 enum NewsFetchOutcome {
     NEWS_FETCHED,      // the body was read to its end (it may be an error page)
-    NEWS_OPEN_FAILED,  // the open failed: no network, unknown host, refused connection
+    NEWS_OPEN_FAILED,  // the open failed: no network, unknown host, refused connection, no answer
+                       // in time, a response whose head is malformed or longer than its limit
     NEWS_NO_FILE,      // the open gave no file
     NEWS_READ_FAILED,  // the body broke off while it was read
 };

@@ -6,7 +6,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine32 fonts-wine xvfb xdotool imagemagick fonts-wqy-zenhei fonts-arphic-uming locales
-  openssl gzip python3 age acl libacl1-dev libattr1-dev
+  openssl gzip pigz python3 age acl libacl1-dev libattr1-dev
   libgcrypt20-dev libgcrypt-mingw-w64-dev python3-argon2 python3-cryptography
   dpkg-dev man-db chromium msitools wixl faketime
 )

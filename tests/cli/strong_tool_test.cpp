@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "crypto/strong_header.h"
+#include "jobs/crypt_jobs.h"
 #include "jobs/job_texts.h"
 #include "jobs/strong_texts.h"
 #include "tests/cli/tool_fixture.h"
@@ -55,6 +56,35 @@ TEST_F(ToolTest, StrongRoundTrip) {
     EXPECT_TRUE(ReadBytes(single) == singleBytes);
     EXPECT_TRUE(ReadBytes(inner) == innerBytes);
     EXPECT_EQ(files.Names(), (std::vector<std::string>{"folder", "single.txt"}));
+}
+
+// Large files: a head that packs small enough is sealed in place, length and tail kept; one
+// that does not (random bytes) is sealed whole. Both come back byte for byte.
+TEST_F(ToolTest, StrongLargeFilesRoundTrip) {
+    const std::string text = files.File("text.log"), noise = files.File("noise.bin");
+    const size_t large = static_cast<size_t>(LARGE_FILE_SIZE);
+    const Bytes textBytes = TextBytes(large + 4321, 7), noiseBytes = RandomBytes(large, 8);
+    WriteBytes(text, textBytes);
+    WriteBytes(noise, noiseBytes);
+
+    const ProcessResult encrypt = Run({"encrypt", "--strong", "--password-stdin", text, noise}, PASSWORD_LINE);
+    EXPECT_EQ(encrypt.exitCode, 0) << encrypt.err;
+    EXPECT_EQ(Lines(encrypt.out), (std::vector<std::string>{text + SUFFIX_STRONG_HEAD_ENCRYPTED,
+                                                            noise + SUFFIX_STRONG_WHOLE_OF_LARGE, "加密完成"}));
+    const Bytes sealedText = ReadBytes(text), sealedNoise = ReadBytes(noise);
+    ASSERT_EQ(sealedText.size(), textBytes.size());
+    EXPECT_EQ(sealedText[9], STRONG_HEAD);
+    EXPECT_TRUE(std::equal(sealedText.begin() + STRONG_HEAD_SIZE, sealedText.end(),
+                           textBytes.begin() + STRONG_HEAD_SIZE));
+    EXPECT_EQ(sealedNoise[9], STRONG_WHOLE_FILE);
+
+    const ProcessResult decrypt = Run({"decrypt", "--password-stdin", text, noise}, PASSWORD_LINE);
+    EXPECT_EQ(decrypt.exitCode, 0) << decrypt.err;
+    EXPECT_EQ(Lines(decrypt.out),
+              (std::vector<std::string>{text + SUFFIX_DECRYPTED, noise + SUFFIX_DECRYPTED, "解密完成"}));
+    EXPECT_TRUE(ReadBytes(text) == textBytes);
+    EXPECT_TRUE(ReadBytes(noise) == noiseBytes);
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"noise.bin", "text.log"}));
 }
 
 // One sealed file, changed in one way each, all decrypted in one batch of the tool: each gets

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,22 @@ Bytes CompressedLooking(size_t n) {
     }
     out.resize(n);
     return out;
+}
+
+// What a player logs for a film's frames, line after line: a head zlib compresses fast.
+Bytes FrameLines(size_t n, uint32_t seed) {
+    const Bytes random = RandomBytes(n / 16, seed);
+    std::string text;
+    for (unsigned frame = 0; text.size() < n; ++frame) {
+        const unsigned dts = frame * 3754;
+        const unsigned size = 200 + (random[frame % random.size()] << 8 | random[(frame + 1) % random.size()]);
+        char line[96];
+        std::snprintf(line, sizeof line, "frame %06u pts=%u dts=%u size=%u%s\n", frame, dts + 3754, dts, size,
+                      frame % 12 == 0 ? " key" : "");
+        text += line;
+    }
+    text.resize(n);
+    return Bytes(text.begin(), text.end());
 }
 
 struct Head {
@@ -112,6 +129,24 @@ TEST(GzipBlocksTest, BlocksFallBackToTheSerialFormWhereOnlyItFits) {
         Bytes member;
         ASSERT_TRUE(GzipFitting(content.data(), content.size(), c.limit, member));
         EXPECT_TRUE(member == c.expected) << "limit " << c.limit;
+    }
+}
+
+// Each block starts from the previous block's last 32 KiB, so cutting a head costs next to
+// nothing in size. Without that a head of text grows by 2-4 %, and one whose serial form comes
+// near the limit no longer fits in blocks and is compressed serially, on one core.
+TEST(GzipBlocksTest, BlockFormStaysWithinHalfAPercentOfTheSerialForm) {
+    // The most blocks a head is cut into (a machine of 11 cores or more), and this machine's.
+    const unsigned counts[] = {11u, GzipBlockCount(HEAD)};
+    const Head heads[] = {{"words", TextBytes(HEAD, 1)}, {"frame lines", FrameLines(HEAD, 2)}};
+    for (const Head& head : heads) {
+        SCOPED_TRACE(head.name);
+        const size_t serial = Serial(head.content).size();
+        const size_t limit = serial + serial / 200;
+        for (unsigned blocks : counts) EXPECT_LE(InBlocks(head.content, blocks).size(), limit) << blocks << " blocks";
+        Bytes member;
+        ASSERT_TRUE(GzipFitting(head.content.data(), HEAD, limit, member));
+        EXPECT_TRUE(member == InBlocks(head.content, GzipBlockCount(HEAD))) << "fell back to the serial form";
     }
 }
 

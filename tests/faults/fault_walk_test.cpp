@@ -1,6 +1,7 @@
 // Every platform call of a seal, an unseal, a head encryption and a head decryption
 // fails or comes up short in turn; after each, the file must be whole: the original,
-// or the complete result that the job's line reports.
+// or the complete result that the job's line reports. The same after an interrupted head
+// write of either container, its journal completed by the next job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,9 +112,9 @@ protected:
         CRecordedJobs run(m_program.Path());
         run.jobs.m_strSignatureText = SIGNATURE;
         if (direction == Direction::Encrypt)
-            run.jobs.EncryptOneFile(m_path, PASSWORD);
+            run.jobs.EncryptOneFile(m_path, m_password);
         else
-            run.jobs.DecryptOneFile(m_path, PASSWORD);
+            run.jobs.DecryptOneFile(m_path, m_password);
         return {run.view.Lines(LIST_SUCCESS), run.view.Lines(LIST_FAIL), run.view.Messages(), run.jobs.BatchStopped()};
     }
 
@@ -235,6 +236,7 @@ protected:
     ScratchDir m_files;
     ScratchDir m_program;
     std::string m_path;
+    std::string m_password = PASSWORD;
     fs::file_time_type m_startTime;
     fs::perms m_startPerms = fs::perms::none;
     bool m_bStartsReadOnly = false;
@@ -333,6 +335,32 @@ TEST_P(JournalWalk, TheNextJobPutsAnInterruptedHeadBackUnderEveryFault) {
     std::printf("[ figures  ] %s after an interrupted head write: %d faults injected, %d losses; %d journals"
                 " completed later\n",
                 form.name, m_injected, m_losses, m_journalsLeft);
+    RecordProperty("faults_injected", m_injected);
+    RecordProperty("losses", m_losses);
+}
+
+// A strong head write's journal holds sealed bytes only: an encryption's the sealed head it
+// writes, finished forward; a decryption's the sealed head it replaces, put back. The files
+// are the Python writer's head form (a cheap key) and its plain file.
+TEST_P(JournalWalk, TheNextJobCompletesAnInterruptedStrongHeadEitherWayUnderEveryFault) {
+    const Bytes plain = ReadBytes(platform::JoinPath(OSTRILAN_STRONG_GOLDEN, "head.plain"));
+    const Bytes sealed = ReadBytes(platform::JoinPath(OSTRILAN_STRONG_GOLDEN, "head.strong"));
+    ASSERT_EQ(plain.size(), sealed.size());
+    m_password = "密码abc";
+    const auto leaveForward = [&] {
+        CHeadJournal journal(m_program.File(platform::NewOwnName(JOURNAL_KIND)));
+        ASSERT_TRUE(journal.WriteForward(JournalTargetOf(m_path), plain.data(), sealed.data(), HEAD_SIZE));
+    };
+    // Killed while encrypting: the sealed head finished (the journal written again, then the
+    // head, each flushed, and the times); the encryption run again finds it sealed.
+    Walk(Direction::Encrypt, Torn(plain, sealed), sealed, sealed, leaveForward, {{Op::Flush, 2}, {Op::SetTimes, 1}});
+    // Killed while decrypting: the sealed head put back, then opened.
+    Walk(Direction::Decrypt, Torn(sealed, plain), sealed, plain, [&] { LeaveJournal(sealed, plain); },
+         {{Op::Flush, 3}, {Op::SetTimes, 2}});
+
+    std::printf("[ figures  ] strong head form after an interrupted head write: %d faults injected, %d losses; %d"
+                " journals completed later\n",
+                m_injected, m_losses, m_journalsLeft);
     RecordProperty("faults_injected", m_injected);
     RecordProperty("losses", m_losses);
 }

@@ -1,6 +1,7 @@
 // The window's batches at their edges: the many-files question for dropped and given paths,
-// the refused data folder, the status after a batch that ends early, a drop under a running
-// batch, the focus and the keys after a batch, and the list following its newest line.
+// the refused folders (the data folder, links and other names of refused folders), the status
+// after a batch that ends early, a drop under a running batch, the focus and the keys after a
+// batch, and the list following its newest line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -166,7 +168,7 @@ const GivenPathsCase GIVEN_PATHS[] = {
 INSTANTIATE_TEST_SUITE_P(CommandLine, GivenPaths, testing::ValuesIn(GIVEN_PATHS),
                          [](const testing::TestParamInfo<GivenPathsCase>& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- the refused data folder
+// ---------------------------------------------------------------- the refused folders
 
 std::string LocalAppData() {
     wchar_t folder[MAX_PATH] = {};
@@ -200,6 +202,77 @@ TEST(BatchWindowRefusal, TheDataFolderWhatHoldsItAndWhatLiesInIt) {
         EXPECT_FALSE(program.BatchRunning()) << folder;
     }
     RemoveDirectoryW(platform::ToWide(inner).c_str());
+}
+
+// The refusal's box for folder, answered; then nothing more: no password, the status stays.
+void ExpectRefusedAndNothingMore(const CDesktopProgram& program, const std::string& folder) {
+    HWND box = program.WaitForDialog();
+    ASSERT_NE(box, nullptr) << folder;
+    EXPECT_EQ(BoxTexts(box), Lines{REFUSED_FOLDER_TEXT + folder});
+    gui::Click(box, IDOK);
+    ASSERT_TRUE(gui::WaitGone(box));
+    program.Settle();
+    EXPECT_EQ(gui::FindTopWindow(program.Pid(), "请输入密码"), nullptr) << folder;
+    EXPECT_EQ(program.Status(), "") << folder;
+    EXPECT_FALSE(program.BatchRunning()) << folder;
+}
+
+// Links into the Windows folder, to the folder that holds the data folder and to the program's
+// folder, and paths through such links, are refused as the folders' own names are; a link to an ordinary
+// folder is a batch (the password is asked). Wine cannot make folder links itself:
+// make_refusal_links.sh makes Unix links, in the folder OSTRILAN_REFUSAL_LINKS names.
+TEST(BatchWindowRefusal, LinksToRefusedFoldersAreRefusedToo) {
+    const char* links = std::getenv("OSTRILAN_REFUSAL_LINKS");
+    ASSERT_NE(links, nullptr) << "run by ctest, after gui_refusal_links";
+    const std::string linkDir = WindowsPath(links);
+    const struct {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {linkDir + "\\windows", true},
+        {linkDir + "\\system32", true},
+        {linkDir + "\\windows\\Fonts", true},
+        {linkDir + "\\data-holder", true},
+        {linkDir + "\\data-holder\\Ostrilan", true},
+        {linkDir + "\\program", true},
+        {linkDir + "\\plain", false},
+    };
+    CreateDirectoryW(platform::ToWide(platform::JoinPath(LocalAppData(), "Ostrilan")).c_str(), nullptr);
+    ScratchDir dir;
+    CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path());
+    ASSERT_TRUE(program.Ready()) << program.Problem();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::IsFolder(c.folder)) << c.folder;
+        program.Press(IDC_ENCRYPT_FOLDER);
+        ASSERT_TRUE(program.PickFolder(c.folder));
+        if (c.refused) {
+            ExpectRefusedAndNothingMore(program, c.folder);
+            continue;
+        }
+        HWND box = program.WaitForDialog();
+        ASSERT_NE(box, nullptr) << c.folder;
+        EXPECT_EQ(gui::WindowText(box), "请输入密码") << c.folder;
+        gui::Click(box, IDCANCEL);
+        ASSERT_TRUE(gui::WaitGone(box));
+    }
+}
+
+// Drive Z:'s name of the Windows folder (the folder browser shows it as C:'s) is refused when
+// given on the command line, and so is a folder below it.
+TEST(BatchWindowRefusal, DriveZsNameOfTheWindowsFolderIsRefused) {
+    char prefix[MAX_PATH] = {};
+    ASSERT_NE(GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH), 0u) << "run under Wine";
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::string alias = WindowsPath(std::string(prefix) + "/drive_c/" + platform::FromWide(windows).substr(3));
+    ScratchDir dir;
+    for (const std::string& folder : {alias, alias + "\\system32"}) {
+        ASSERT_TRUE(platform::IsFolder(folder)) << folder;
+        CDesktopProgram program(WindowsPath(OSTRILAN_EXE), dir.Path(), "", "/encrypt \"" + folder + "\"");
+        ASSERT_TRUE(program.Ready()) << program.Problem();
+        ASSERT_TRUE(program.EnterPassword(PASSWORD, true));
+        ExpectRefusedAndNothingMore(program, folder);
+    }
 }
 
 // ---------------------------------------------------------------- after a picked folder's batch

@@ -1,6 +1,7 @@
 // Kills the command-line tool at random moments while it encrypts or decrypts a file.
-// Whatever the moment, once the next run of the tool has started (and so put back any
-// head it was writing), the file is the old one or the complete new one.
+// Whatever the moment, once the next run of the tool has started (and so completed any
+// head it was writing), the file is the old one or the complete new one. The strong
+// container's head form is completed both ways: an encryption forward, a decryption back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ struct Form {
     const char* name;
     size_t size;
     bool text;
+    bool strong = false;  // encrypted with --strong
 };
 
 class CKillFixture : public ::testing::Test {
@@ -54,9 +56,16 @@ protected:
         WriteText(m_settlePath, "a plain text file");
     }
 
+    // The tool's arguments for one run.
+    std::vector<std::string> Arguments(const char* action, const std::string& path) const {
+        std::vector<std::string> args{action, "--password-stdin", path};
+        if (m_strong && std::string(action) == "encrypt") args.insert(args.begin() + 1, "--strong");
+        return args;
+    }
+
     // A whole run; what it printed on standard error goes into the test's output when it fails.
     int Full(const char* action, const std::string& path) {
-        const int status = RunChild(m_tool, {action, "--password-stdin", path}, PASSWORD_LINE, "", ErrorsPath());
+        const int status = RunChild(m_tool, Arguments(action, path), PASSWORD_LINE, "", ErrorsPath());
         if (status != 0) {
             std::printf("%s %s: status %d\n", action, path.c_str(), status);
             for (const std::string& line : LastErrorLines()) std::printf("  %s\n", line.c_str());
@@ -141,6 +150,7 @@ protected:
     std::string m_tool;
     std::string m_settlePath;
     int m_journals = 0;
+    bool m_strong = false;
 };
 
 class KillTest : public CKillFixture, public ::testing::WithParamInterface<Form> {
@@ -148,6 +158,7 @@ protected:
     void SetUp() override {
         CKillFixture::SetUp();
         m_path = m_files.File("片段 " + std::string(GetParam().name));
+        m_strong = GetParam().strong;
     }
     std::string m_path;
 };
@@ -179,7 +190,7 @@ TEST_P(KillTest, AKilledRunLeavesTheOldFileOrTheNewOne) {
         {
             // A killed seal's ".enc" stays until the file's next seal; only new names count.
             const size_t names = NamesIn(m_files.Path()).size();
-            CChildProcess process(m_tool, {action, "--password-stdin", m_path}, PASSWORD_LINE);
+            CChildProcess process(m_tool, Arguments(action, m_path), PASSWORD_LINE);
             ASSERT_TRUE(process.Started());
             const long micros = encrypted ? decryptMoment(random) : encryptMoment(random);
             if (aim)
@@ -232,6 +243,8 @@ const Form FORMS[] = {
     {"Tiny", 5, true},
     {"Chunks", 3 * 179200 + 77, false},
     {"Large", static_cast<size_t>(LARGE_FILE_SIZE) + 1000, true},
+    {"StrongChunks", 3 * 179200 + 77, false, true},
+    {"StrongLarge", static_cast<size_t>(LARGE_FILE_SIZE) + 1000, true, true},
 };
 
 using KillFolderTest = CKillFixture;

@@ -24,11 +24,12 @@ const char USERS_BACKUP_NAME[] = ".ostrilan-0123456789abcdef.tmp.bak";
 // What a job killed just before its replace leaves: its temporary file beside the file and
 // the record of it in the private folder. The seal is made to fail at its replace; as it
 // starts the replace, its temporary file and record are kept aside (a second name keeps the same file)
-// and put back once the job has cleaned up.
+// and put back once the job has cleaned up. Either container's seal leaves the same.
 struct KilledSeal {
     std::string temporary;
 
-    KilledSeal(const std::string& path, const ScratchDir& folder, const ScratchDir& program, const ScratchDir& aside) {
+    KilledSeal(const std::string& path, const ScratchDir& folder, const ScratchDir& program, const ScratchDir& aside,
+               bool strong = false) {
         struct Watch {
             const ScratchDir& folder;
             const ScratchDir& program;
@@ -53,6 +54,7 @@ struct KilledSeal {
             },
             &watch);
         CRecordedJobs run(program.Path());
+        run.jobs.SetStrong(strong);
         run.jobs.EncryptOneFile(path, PASSWORD);
         platform::faults::Disarm();
         EXPECT_EQ(run.view.Failure(), std::vector<std::string>{path + SUFFIX_ENCRYPT_FAILED});
@@ -68,46 +70,49 @@ struct KilledSeal {
 };
 
 TEST(Leftovers, AKilledSealsFileIsRemovedAndAUsersFilesOfAnyNameAreKept) {
-    ScratchDir folder;
-    ScratchDir program;
-    ScratchDir aside;
-    const Bytes first = TextBytes(5000, 1);
-    const Bytes second = TextBytes(7000, 2);
-    WriteBytes(folder.File("a.txt"), first);
-    WriteBytes(folder.File("b.txt"), second);
-    const KilledSeal killed(folder.File("a.txt"), folder, program, aside);
-    ASSERT_FALSE(killed.temporary.empty());
-    ASSERT_TRUE(fs::exists(fs::u8path(killed.temporary)));
-    EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
-    WriteText(folder.File("a.txt.enc"), "the user's own notes");
-    WriteText(folder.File(USERS_TEMP_NAME), "named like a temporary file");
-    WriteText(folder.File(USERS_BACKUP_NAME), "and its backup");
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong seal killed" : "seal killed");
+        ScratchDir folder;
+        ScratchDir program;
+        ScratchDir aside;
+        const Bytes first = TextBytes(5000, 1);
+        const Bytes second = TextBytes(7000, 2);
+        WriteBytes(folder.File("a.txt"), first);
+        WriteBytes(folder.File("b.txt"), second);
+        const KilledSeal killed(folder.File("a.txt"), folder, program, aside, strong);
+        ASSERT_FALSE(killed.temporary.empty());
+        ASSERT_TRUE(fs::exists(fs::u8path(killed.temporary)));
+        EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
+        WriteText(folder.File("a.txt.enc"), "the user's own notes");
+        WriteText(folder.File(USERS_TEMP_NAME), "named like a temporary file");
+        WriteText(folder.File(USERS_BACKUP_NAME), "and its backup");
 
-    CRecordedJobs run(program.Path());
-    run.jobs.BeginBatch();
-    run.jobs.RunPaths({folder.Path()}, WALK_ENCRYPT, PASSWORD);
-    run.jobs.EndBatch(WALK_ENCRYPT);
+        CRecordedJobs run(program.Path());
+        run.jobs.BeginBatch();
+        run.jobs.RunPaths({folder.Path()}, WALK_ENCRYPT, PASSWORD);
+        run.jobs.EndBatch(WALK_ENCRYPT);
 
-    EXPECT_FALSE(run.jobs.BatchStopped()) << (run.view.Messages().empty() ? "" : run.view.Messages()[0]);
-    EXPECT_EQ(run.view.Failure(), std::vector<std::string>());
-    EXPECT_EQ((std::vector<std::string>{folder.File(USERS_TEMP_NAME) + SUFFIX_ENCRYPTED,
-                                        folder.File(USERS_BACKUP_NAME) + SUFFIX_ENCRYPTED,
-                                        folder.File("a.txt") + SUFFIX_ENCRYPTED,
-                                        folder.File("a.txt.enc") + SUFFIX_ENCRYPTED,
-                                        folder.File("b.txt") + SUFFIX_ENCRYPTED}),
-              run.view.Success());
-    EXPECT_EQ((std::vector<std::string>{USERS_TEMP_NAME, USERS_BACKUP_NAME, "a.txt", "a.txt.enc", "b.txt"}),
-              folder.Names());
-    EXPECT_EQ(OwnFilesIn(program.Path()), std::vector<std::string>());
+        EXPECT_FALSE(run.jobs.BatchStopped()) << (run.view.Messages().empty() ? "" : run.view.Messages()[0]);
+        EXPECT_EQ(run.view.Failure(), std::vector<std::string>());
+        EXPECT_EQ((std::vector<std::string>{folder.File(USERS_TEMP_NAME) + SUFFIX_ENCRYPTED,
+                                            folder.File(USERS_BACKUP_NAME) + SUFFIX_ENCRYPTED,
+                                            folder.File("a.txt") + SUFFIX_ENCRYPTED,
+                                            folder.File("a.txt.enc") + SUFFIX_ENCRYPTED,
+                                            folder.File("b.txt") + SUFFIX_ENCRYPTED}),
+                  run.view.Success());
+        EXPECT_EQ((std::vector<std::string>{USERS_TEMP_NAME, USERS_BACKUP_NAME, "a.txt", "a.txt.enc", "b.txt"}),
+                  folder.Names());
+        EXPECT_EQ(OwnFilesIn(program.Path()), std::vector<std::string>());
 
-    run.jobs.BeginBatch();
-    run.jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
-    EXPECT_EQ(run.view.Failure(), std::vector<std::string>());
-    EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
-    EXPECT_EQ(second, ReadBytes(folder.File("b.txt")));
-    EXPECT_EQ("the user's own notes", ReadText(folder.File("a.txt.enc")));
-    EXPECT_EQ("named like a temporary file", ReadText(folder.File(USERS_TEMP_NAME)));
-    EXPECT_EQ("and its backup", ReadText(folder.File(USERS_BACKUP_NAME)));
+        run.jobs.BeginBatch();
+        run.jobs.RunPaths({folder.Path()}, WALK_DECRYPT, PASSWORD);
+        EXPECT_EQ(run.view.Failure(), std::vector<std::string>());
+        EXPECT_EQ(first, ReadBytes(folder.File("a.txt")));
+        EXPECT_EQ(second, ReadBytes(folder.File("b.txt")));
+        EXPECT_EQ("the user's own notes", ReadText(folder.File("a.txt.enc")));
+        EXPECT_EQ("named like a temporary file", ReadText(folder.File(USERS_TEMP_NAME)));
+        EXPECT_EQ("and its backup", ReadText(folder.File(USERS_BACKUP_NAME)));
+    }
 }
 
 // A record proves only the very file it was made for: a user's file moved into the leftover's

@@ -207,7 +207,9 @@ TEST_F(HeadTest, JournalLeftByACrashIsCompletedByTheNextJob) {
 // The next job applies a journal only to the state its own interrupted write can leave.
 // Each case starts from such a state (the first PAGES_WRITTEN pages of the new head in
 // place, the rest old) and changes one thing: the record of the file, the file after, or
-// the head's pages. Every check of the journal has a case that only it catches.
+// the head's pages. Every check of the journal has a case that only it catches. The rules
+// hold alike for an undo record (the old head held, put back) and a redo record (the new
+// head held, the write finished).
 class JournalStateTest : public HeadTest {
 protected:
     static constexpr size_t PAGE = 4096;
@@ -246,6 +248,10 @@ TEST_F(JournalStateTest, OnlyTheStateTheInterruptedWriteLeavesIsPutBack) {
         std::function<void()> after;                         // changes the file, or the journal, after
     } cases[] = {
         {"new pages, then old", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {}, [] {}},
+        {"old pages only: the write never began", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {},
+         [&] { WritePages(plain, 0, PAGES_WRITTEN); }},
+        {"new pages only: the write was done", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {},
+         [&] { WritePages(newHead, 0, PageCount()); }},
         {"new pages, one page half written, old", CHeadJournal::JOURNAL_DONE, [](CHeadJournal::Target&) {},
          [&] {
              platform::File file;
@@ -291,31 +297,36 @@ TEST_F(JournalStateTest, OnlyTheStateTheInterruptedWriteLeavesIsPutBack) {
              ASSERT_TRUE(platform::RenameOver(restored, journalPath));
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteBytes(path, plain);
-        CHeadJournal::Target target = JournalTargetOf(path);
-        c.record(target);
-        CHeadJournal journal(journalPath);
-        ASSERT_TRUE(journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
-        WritePages(newHead, 0, PAGES_WRITTEN);
-        c.after();
-        const Bytes left = ReadBytes(path);
+    Bytes finished = plain;
+    std::copy(newHead.begin(), newHead.end(), finished.begin());
+    for (const bool forward : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(forward ? "redo: " : "undo: ") + c.name);
+            WriteBytes(path, plain);
+            CHeadJournal::Target target = JournalTargetOf(path);
+            c.record(target);
+            CHeadJournal journal(journalPath);
+            ASSERT_TRUE(forward ? journal.WriteForward(target, plain.data(), newHead.data(), HEAD_SIZE)
+                                : journal.Write(target, plain.data(), newHead.data(), HEAD_SIZE));
+            WritePages(newHead, 0, PAGES_WRITTEN);
+            c.after();
+            const Bytes left = ReadBytes(path);
 
-        std::string filePath;
-        std::string keptAt;
-        EXPECT_EQ(journal.CompletePending(filePath, keptAt), c.outcome);
-        EXPECT_EQ(filePath, platform::ResolvedPath(path));
-        if (c.outcome == CHeadJournal::JOURNAL_DONE) {
-            EXPECT_TRUE(ReadBytes(path) == plain);
-            EXPECT_FALSE(platform::FileExists(journalPath));
-        } else {
-            EXPECT_TRUE(ReadBytes(path) == left);
-            EXPECT_TRUE(platform::FileExists(keptAt));
-            EXPECT_EQ(keptAt == journalPath, c.outcome == CHeadJournal::JOURNAL_FILE_WAITS);
+            std::string filePath;
+            std::string keptAt;
+            EXPECT_EQ(journal.CompletePending(filePath, keptAt), c.outcome);
+            EXPECT_EQ(filePath, platform::ResolvedPath(path));
+            if (c.outcome == CHeadJournal::JOURNAL_DONE) {
+                EXPECT_TRUE(ReadBytes(path) == (forward ? finished : plain));
+                EXPECT_FALSE(platform::FileExists(journalPath));
+            } else {
+                EXPECT_TRUE(ReadBytes(path) == left);
+                EXPECT_TRUE(platform::FileExists(keptAt));
+                EXPECT_EQ(keptAt == journalPath, c.outcome == CHeadJournal::JOURNAL_FILE_WAITS);
+            }
+            for (const std::string& name : OwnFilesIn(privateFolder.Path()))
+                platform::RemoveFile(privateFolder.File(name));
         }
-        for (const std::string& name : OwnFilesIn(privateFolder.Path()))
-            platform::RemoveFile(privateFolder.File(name));
     }
 }
 

@@ -1,5 +1,6 @@
 // The replace step against another program acting at its two checks: before the swap (the
-// flush of the finished file) and at the swap itself. Whatever the other program did stays.
+// flush of the finished file) and at the swap itself. Whatever the other program did stays,
+// for either container's whole form.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,36 +71,39 @@ TEST_F(ReplaceTest, WhatAnotherProgramDidBeforeOrAtTheSwapStays) {
         {"linked before the check", Act::Link, Op::Flush},
     };
     const std::string path = files.File("report.txt");
-    for (const bool encrypt : {true, false}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(encrypt ? "encrypt, " : "decrypt, ") + c.name);
-            WriteBytes(path, TextBytes(5000, 3));
-            if (!encrypt) jobs.EncryptOneFile(path, TEST_PASSWORD);
-            const Bytes before = ReadBytes(path);
-            Bytes changed = before;
-            for (uint8_t& byte : changed) byte = static_cast<uint8_t>(byte ^ 0x20);
-            Other other{path, changed, c.act};
-            jobs.BeginBatch();
-            platform::faults::Hook(c.at, 1, [](void* o) { static_cast<Other*>(o)->Run(); }, &other);
-            if (encrypt)
-                jobs.EncryptOneFile(path, TEST_PASSWORD);
-            else
-                jobs.DecryptOneFile(path, TEST_PASSWORD);
-            platform::faults::Disarm();
-            ASSERT_TRUE(other.done);
-            EXPECT_EQ(view.Success(), std::vector<std::string>());
-            if (c.act == Act::Link) {
-                EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 有多个硬链接，未处理"});
-                EXPECT_EQ(ReadBytes(path), before);
-                EXPECT_EQ(ReadBytes(other.LinkPath()), before);
-                EXPECT_EQ(platform::IdentityOf(path).links, 2u);
-                ASSERT_EQ(0, ::unlink(other.LinkPath().c_str()));
-            } else {
-                const std::string failed = encrypt ? " -- 加密失败" : " -- Source Error      ";
-                EXPECT_EQ(view.Failure(), std::vector<std::string>{path + failed});
-                EXPECT_EQ(ReadBytes(path), changed);
+    for (const bool strong : {false, true}) {
+        jobs.SetStrong(strong);
+        for (const bool encrypt : {true, false}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(strong ? "strong, " : "") + (encrypt ? "encrypt, " : "decrypt, ") + c.name);
+                WriteBytes(path, TextBytes(5000, 3));
+                if (!encrypt) jobs.EncryptOneFile(path, TEST_PASSWORD);
+                const Bytes before = ReadBytes(path);
+                Bytes changed = before;
+                for (uint8_t& byte : changed) byte = static_cast<uint8_t>(byte ^ 0x20);
+                Other other{path, changed, c.act};
+                jobs.BeginBatch();
+                platform::faults::Hook(c.at, 1, [](void* o) { static_cast<Other*>(o)->Run(); }, &other);
+                if (encrypt)
+                    jobs.EncryptOneFile(path, TEST_PASSWORD);
+                else
+                    jobs.DecryptOneFile(path, TEST_PASSWORD);
+                platform::faults::Disarm();
+                ASSERT_TRUE(other.done);
+                EXPECT_EQ(view.Success(), std::vector<std::string>());
+                if (c.act == Act::Link) {
+                    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + " -- 有多个硬链接，未处理"});
+                    EXPECT_EQ(ReadBytes(path), before);
+                    EXPECT_EQ(ReadBytes(other.LinkPath()), before);
+                    EXPECT_EQ(platform::IdentityOf(path).links, 2u);
+                    ASSERT_EQ(0, ::unlink(other.LinkPath().c_str()));
+                } else {
+                    const std::string failed = encrypt ? " -- 加密失败" : strong ? " -- 解密失败!" : " -- Source Error      ";
+                    EXPECT_EQ(view.Failure(), std::vector<std::string>{path + failed});
+                    EXPECT_EQ(ReadBytes(path), changed);
+                }
+                ExpectNoTemporaryFiles(path);
             }
-            ExpectNoTemporaryFiles(path);
         }
     }
 }

@@ -9,7 +9,10 @@ request's path and User-Agent go, one line each, to DIR/requests.log; /tools/bro
 promises a long body and breaks off after a few bytes. While DIR/behaviour holds "silent",
 "huge" or "drip", every other request gets no answer for 15 s (then the connection closes
 and DIR/silent-ended appears), a body of 1 GB (DIR/huge-sent holds the bytes sent so far,
-in steps of 16 MiB), or eight bytes one a second (then DIR/drip-ended appears). When the command
+in steps of 16 MiB), or eight bytes one a second (then DIR/drip-ended appears). /raw/NAME is
+answered with the bytes of DIR/raw/NAME as they are, then the connection closes.
+/endless-header sends a status line and then one header line that never ends, up to 1 GB,
+until the client lets go; DIR/endless-ended then holds the bytes sent. When the command
 creates DIR/stop-server, the server stops listening and DIR/server-stopped appears.
 Exits with the command's status.
 """
@@ -34,6 +37,10 @@ class NewsHandler(http.server.SimpleHTTPRequestHandler):
         behaviour = self.behaviour()
         if self.path == "/tools/broken.txt":
             self.send_broken_body()
+        elif self.path.startswith("/raw/"):
+            self.send_raw(self.path[len("/raw/"):])
+        elif self.path == "/endless-header":
+            self.send_endless_header()
         elif behaviour == "silent":
             time.sleep(15)
             self.close_connection = True
@@ -90,6 +97,31 @@ class NewsHandler(http.server.SimpleHTTPRequestHandler):
             pass
         open(os.path.join(self.server.root, "drip-ended"), "w").close()
 
+    def send_raw(self, name):
+        with open(os.path.join(self.server.root, "raw", os.path.basename(name)), "rb") as f:
+            response = f.read()
+        self.close_connection = True
+        try:
+            self.wfile.write(response)
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # a client that has read enough may go first
+
+    def send_endless_header(self):
+        sent, piece = 0, b"a" * 65536
+        try:
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Filler: ")
+            while sent < 1 << 30:
+                self.wfile.write(piece)
+                sent += len(piece)
+        except OSError:
+            pass  # the client gave up, as it should
+        self.close_connection = True
+        path = os.path.join(self.server.root, "endless-ended")
+        with open(path + ".new", "w", encoding="ascii") as f:
+            f.write(str(sent))
+        os.replace(path + ".new", path)
+
     def send_broken_body(self):
         """Promises more than it sends, then drops the connection."""
         self.send_response(200)
@@ -128,8 +160,9 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     root = os.path.abspath(args.root)
     os.makedirs(os.path.join(root, "tools"), exist_ok=True)
+    os.makedirs(os.path.join(root, "raw"), exist_ok=True)
     for name in ("stop-server", "server-stopped", "requests.log", "behaviour", "silent-ended", "drip-ended",
-                 "huge-sent"):
+                 "huge-sent", "endless-ended"):
         if os.path.exists(os.path.join(root, name)):
             os.remove(os.path.join(root, name))
 

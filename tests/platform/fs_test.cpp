@@ -4,11 +4,18 @@
 
 #include <iostream>
 
+#include "platform/folder_identity.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 const std::string SEP(1, platform::PATH_SEPARATOR);
+
+// path is folder or lies below it, by the folders' identities.
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const platform::FileIdentity outer = platform::IdentityOf(folder);
+    return outer.valid && platform::PassesThrough(platform::FolderChain(path), outer);
+}
 
 }  // namespace
 
@@ -163,4 +170,30 @@ TEST(OwnNames, AreKnownByMarkDigitsAndKind) {
                               ".ostrilan-0123456789ABCDEF.tmp", "x.ostrilan-0123456789abcdef.tmp", ".ostrilan-.tmp"})
         EXPECT_FALSE(platform::IsOwnName(other, "tmp")) << other;
     EXPECT_TRUE(platform::IsOwnName(".ostrilan-0123456789abcdef.tmp", "tmp"));
+}
+
+// Within by what the folders are: a sibling whose name begins with the folder's is not in it,
+// the folder's parent is not, a path below it that does not exist yet is.
+TEST(FolderIdentity, WithinIsTheFolderOrBelowItAndNothingElse) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("refused");
+    const std::string below = dir.MakeFolder("refused" + SEP + "inner");
+    const std::string sibling = dir.MakeFolder("refused-not");
+    struct Case {
+        std::string path, folder;
+        bool within;
+    } cases[] = {
+        {folder, folder, true},
+        {folder + SEP, folder, true},
+        {below, folder, true},
+        {below + SEP + "not-yet" + SEP + "deeper", folder, true},
+        {below + SEP + ".." + SEP + ".." + SEP + "refused-not", folder, false},
+        {sibling, folder, false},
+        {dir.Path(), folder, false},
+        {folder, dir.Path(), true},
+        {folder, dir.File("missing"), false},
+        {dir.File("missing"), dir.File("missing"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/file.h"
+#include "platform/folder_identity.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "tests/support/test_files.h"
@@ -21,6 +22,12 @@ mode_t ModeOf(const std::string& path) {
     struct stat info;
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
+}
+
+// path is folder or lies below it, by the folders' identities.
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const platform::FileIdentity outer = platform::IdentityOf(folder);
+    return outer.valid && platform::PassesThrough(platform::FolderChain(path), outer);
 }
 
 }  // namespace
@@ -272,4 +279,36 @@ TEST(PosixPrivateFolder, NeverMadeInAnotherUsersHome) {
     EXPECT_EQ(check.refusal, platform::FolderRefusal::OtherOwner);
     EXPECT_EQ(check.folder, home);
     EXPECT_FALSE(platform::FileExists(home + "/.local"));
+}
+
+// A link leads into a folder as its own name does: a link to it or to a folder below it, a
+// path through such a link, a chain of links. A link to its parent holds it, and is not in it.
+TEST(PosixFolderIdentity, LinksLeadIntoTheFolderTheyName) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("refused");
+    const std::string below = dir.MakeFolder("refused/inner/deep");
+    const std::string other = dir.MakeFolder("other");
+    const struct {
+        const char* name;
+        std::string target;
+    } links[] = {{"to-folder", folder}, {"to-below", below}, {"to-link", dir.File("to-folder")},
+                 {"to-parent", dir.Path()}, {"to-other", other}};
+    for (const auto& link : links) ASSERT_EQ(::symlink(link.target.c_str(), dir.File(link.name).c_str()), 0);
+    struct Case {
+        std::string path, folder;
+        bool within;
+    } cases[] = {
+        {dir.File("to-folder"), folder, true},
+        {dir.File("to-below"), folder, true},
+        {dir.File("to-link"), folder, true},
+        {dir.File("to-folder/inner"), folder, true},
+        {dir.File("to-parent/refused/inner"), folder, true},
+        {folder, dir.File("to-folder"), true},
+        {folder, dir.File("to-parent"), true},
+        {dir.File("to-parent"), folder, false},
+        {dir.File("to-other"), folder, false},
+        {other + "/../refused", folder, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "platform/file.h"
+#include "platform/folder_identity.h"
 #include "platform/dir_search.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -137,4 +142,36 @@ TEST(WinSystem, ErrorTextIsUtf8) {
     ASSERT_FALSE(text.empty());
     // Bytes of a code page would not survive the round trip through UTF-16.
     EXPECT_EQ(platform::FromWide(platform::ToWide(text)), text);
+}
+
+namespace {
+
+// path is folder or lies below it, by the folders' identities.
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const platform::FileIdentity outer = platform::IdentityOf(folder);
+    return outer.valid && platform::PassesThrough(platform::FolderChain(path), outer);
+}
+
+}  // namespace
+
+// The Windows folder is the same folder by any of its names: another letter case, a trailing
+// separator and, under Wine, drive Z:'s path into the prefix.
+TEST(WinFolderIdentity, TheWindowsFolderByItsOtherNames) {
+    wchar_t wide[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryW(wide, MAX_PATH), 0u);
+    const std::string windows = platform::FromWide(wide);
+    std::string lower = windows;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> names = {lower, windows + "\\", lower + "\\SYSTEM32", windows + "\\system32\\..\\fonts"};
+    char prefix[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH) != 0) {
+        std::string alias = std::string("Z:") + prefix + "/drive_c/" + windows.substr(3);
+        for (char& c : alias) c = c == '/' ? '\\' : c;
+        names.push_back(alias);
+        names.push_back(alias + "\\system32");
+        EXPECT_TRUE(IsWithinFolder(windows, alias)) << alias;
+    }
+    for (const std::string& name : names) EXPECT_TRUE(IsWithinFolder(name, windows)) << name;
+    EXPECT_FALSE(IsWithinFolder(windows.substr(0, 3), windows));
+    EXPECT_FALSE(IsWithinFolder(windows + "-not", windows));
 }

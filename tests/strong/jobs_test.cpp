@@ -1,17 +1,42 @@
 // The strong container through the file jobs: decryption knows it by its magic, opens the
-// golden file in place, and leaves a changed or wrongly keyed file as it is, with its line;
-// the batch's derivations, its stop after three wrong salts, and no password standing in.
+// golden files in place, and leaves a changed or wrongly keyed file as it is, with its line;
+// a large file's head sealed in place, or the whole file when the head does not pack small
+// enough; the batch's derivations, its stop after three wrong salts, and no password standing in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <set>
 
 #include "jobs/crypt_jobs.h"
 #include "jobs/strong_texts.h"
+#include "platform/faults.h"
 #include "tests/strong/strong_fixtures.h"
 #include "tests/support/recording_view.h"
+#ifdef _WIN32
+#include "tests/support/held_file.h"
+#endif
 
 namespace {
+
+// Another program holding a file against writes while it lives.
+class CWriteHolder {
+public:
+#ifdef _WIN32
+    explicit CWriteHolder(const std::string& path) : m_held(path, FILE_SHARE_READ) {}
+#else
+    explicit CWriteHolder(const std::string& path) { platform::faults::HoldAgainstWrites(path); }
+    ~CWriteHolder() { platform::faults::Disarm(); }
+#endif
+    CWriteHolder(const CWriteHolder&) = delete;
+    CWriteHolder& operator=(const CWriteHolder&) = delete;
+
+private:
+#ifdef _WIN32
+    CHeldFile m_held;
+#endif
+};
 
 const char PASSWORD[] = "密码abc";
 
@@ -29,23 +54,36 @@ struct Batch {
     CCryptJobs jobs;
 };
 
+// A file changed at one byte.
+Bytes Changed(Bytes file, size_t at, uint8_t bits) {
+    file[at] ^= bits;
+    return file;
+}
+
 TEST(StrongJobs, DecryptionTellsEachOutcome) {
     ASSERT_GCRYPT();
-    Bytes damaged = Golden("whole.strong");
-    damaged[200] ^= 1;
     Bytes unsupported = Golden("whole.strong");
     unsupported[8] = 2;
+    const Bytes head = Golden("head.strong");
     const struct {
         const char* what;
         Bytes file;
         const char* password;
         const char* suffix;
-        bool success;
+        const char* plain;  // the golden plain file of a success
+        bool held = false;  // by another program, against writes
     } cases[] = {
-        {"golden", Golden("whole.strong"), PASSWORD, SUFFIX_DECRYPTED, true},
-        {"wrong password", Golden("whole.strong"), "密码abd", SUFFIX_STRONG_WRONG_PASSWORD, false},
-        {"a body bit", damaged, PASSWORD, SUFFIX_STRONG_DAMAGED, false},
-        {"version 2", unsupported, PASSWORD, SUFFIX_STRONG_UNSUPPORTED, false},
+        {"golden", Golden("whole.strong"), PASSWORD, SUFFIX_DECRYPTED, "whole.plain"},
+        {"golden head form", head, PASSWORD, SUFFIX_DECRYPTED, "head.plain"},
+        {"wrong password", Golden("whole.strong"), "密码abd", SUFFIX_STRONG_WRONG_PASSWORD, nullptr},
+        {"head form, wrong password", head, "密码abd", SUFFIX_STRONG_WRONG_PASSWORD, nullptr},
+        {"a body bit", Changed(Golden("whole.strong"), 200, 1), PASSWORD, SUFFIX_STRONG_DAMAGED, nullptr},
+        {"head form, a sealed bit", Changed(head, 200, 1), PASSWORD, SUFFIX_STRONG_DAMAGED, nullptr},
+        {"head form, a byte after its chunks", Changed(head, STRONG_HEAD_SIZE - 1, 1), PASSWORD,
+         SUFFIX_STRONG_DAMAGED, nullptr},
+        {"version 2", unsupported, PASSWORD, SUFFIX_STRONG_UNSUPPORTED, nullptr},
+        {"head form, held", head, PASSWORD, SUFFIX_NOT_WRITABLE, nullptr, true},
+        {"whole form, held", Golden("whole.strong"), PASSWORD, SUFFIX_NOT_WRITABLE, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,11 +91,15 @@ TEST(StrongJobs, DecryptionTellsEachOutcome) {
         const std::string path = dir.File("f");
         WriteBytes(path, c.file);
         Batch batch(dir);
-        batch.Run(path, WALK_DECRYPT, c.password);
-        const auto& lines = c.success ? batch.view.Success() : batch.view.Failure();
+        {
+            std::optional<CWriteHolder> holder;
+            if (c.held) holder.emplace(path);
+            batch.Run(path, WALK_DECRYPT, c.password);
+        }
+        const auto& lines = c.plain ? batch.view.Success() : batch.view.Failure();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], path + c.suffix);
-        EXPECT_TRUE(ReadBytes(path) == (c.success ? Golden("whole.plain") : c.file));
+        EXPECT_TRUE(ReadBytes(path) == (c.plain ? Golden(c.plain) : c.file));
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"f", "private"}));
     }
 }
@@ -81,6 +123,112 @@ TEST(StrongJobs, EncryptsStrongAndBack) {
     batch.Run(path, WALK_ENCRYPT, PASSWORD);
     EXPECT_EQ(batch.view.Failure(), std::vector<std::string>{path + SUFFIX_ALREADY_ENCRYPTED});
     batch.jobs.SetStrong(false);
+    batch.Run(path, WALK_DECRYPT, PASSWORD);
+    EXPECT_EQ(batch.view.Success(), std::vector<std::string>{path + SUFFIX_DECRYPTED});
+    EXPECT_TRUE(ReadBytes(path) == plain);
+}
+
+// A large file's head is sealed where it lies: every name of the file sees it, the length and
+// the tail stay, nothing is left in the private folder, and the times come back. The Python
+// reader opens what the job sealed (strong_python_reader_jobs).
+TEST(StrongJobs, LargeFileHeadSealedInPlace) {
+    ASSERT_GCRYPT();
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const std::string path = dir.File("movie"), link = dir.File("movie-link");
+    const Bytes plain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE) + 1000, 5);
+    WriteBytes(path, plain);
+    fs::create_hard_link(fs::u8path(path), fs::u8path(link));
+    const platform::FileTimes aged = AgeFileTimes(path, 7200);
+    Batch batch(dir);
+    batch.jobs.SetStrong(true);
+    batch.Run(path, WALK_ENCRYPT, PASSWORD);
+    ASSERT_EQ(batch.view.Success(), std::vector<std::string>{path + SUFFIX_STRONG_HEAD_ENCRYPTED});
+    const Bytes sealed = ReadBytes(link);
+    ASSERT_EQ(sealed.size(), plain.size());
+    EXPECT_EQ(sealed[9], STRONG_HEAD);
+    EXPECT_TRUE(std::equal(sealed.begin() + STRONG_HEAD_SIZE, sealed.end(), plain.begin() + STRONG_HEAD_SIZE));
+    EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, aged.lastWrite);
+    EXPECT_EQ(OwnFilesIn(dir.File("private")), std::vector<std::string>());
+    WriteBytes(platform::JoinPath(OSTRILAN_STRONG_JOBS_OUT, "job_head_form.strong"), sealed);
+    WriteBytes(platform::JoinPath(OSTRILAN_STRONG_JOBS_OUT, "job_head_form.plain"), plain);
+
+    batch.Run(link, WALK_DECRYPT, PASSWORD);
+    EXPECT_EQ(batch.view.Success(), std::vector<std::string>{link + SUFFIX_DECRYPTED});
+    EXPECT_TRUE(ReadBytes(path) == plain);
+    EXPECT_EQ(platform::ReadFileTimes(path).lastWrite, aged.lastWrite);
+    EXPECT_EQ(OwnFilesIn(dir.File("private")), std::vector<std::string>());
+}
+
+// Whether any page of `plain` starts `haystack`'s bytes somewhere: 64 bytes of each are enough.
+bool HoldsAnyPageOf(const Bytes& haystack, const Bytes& plain) {
+    for (size_t at = 0; at + 64 <= plain.size(); at += 4096)
+        if (std::search(haystack.begin(), haystack.end(), plain.begin() + at, plain.begin() + at + 64) !=
+            haystack.end())
+            return true;
+    return false;
+}
+
+// The journal of a strong head write, caught as it takes its name, holds the sealed head
+// (the one written, or the one replaced) and no page of the plain head, either way.
+TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
+    ASSERT_GCRYPT();
+    ScratchDir dir;
+    const std::string path = dir.File("movie");
+    const Bytes plain = TextBytes(static_cast<size_t>(LARGE_FILE_SIZE) + 10, 8);
+    const Bytes plainHead(plain.begin(), plain.begin() + STRONG_HEAD_SIZE);
+    WriteBytes(path, plain);
+    Batch batch(dir);
+    batch.jobs.SetStrong(true);
+    struct Catch {
+        std::string folder;
+        Bytes journal;
+    } caught{dir.File("private"), {}};
+    const auto catchJournal = [](void* context) {
+        auto* c = static_cast<Catch*>(context);
+        for (const std::string& name : OwnFilesIn(c->folder))
+            if (platform::IsOwnName(name, JOURNAL_PART_KIND))
+                c->journal = ReadBytes(platform::JoinPath(c->folder, name));
+    };
+    for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+        SCOPED_TRACE(mode == WALK_ENCRYPT ? "encrypt" : "decrypt");
+        const Bytes before = ReadBytes(path);
+        caught.journal.clear();
+        // The journal is written under a name of its own, then renamed: the job's first rename.
+        platform::faults::Hook(platform::faults::Op::Rename, 1, catchJournal, &caught);
+        batch.Run(path, mode, PASSWORD);
+        platform::faults::Disarm();
+        ASSERT_EQ(batch.view.Success().size(), 1u);
+        ASSERT_FALSE(caught.journal.empty()) << "no journal caught";
+        const Bytes sealed = mode == WALK_ENCRYPT ? ReadBytes(path) : before;
+        EXPECT_NE(std::search(caught.journal.begin(), caught.journal.end(), sealed.begin(),
+                              sealed.begin() + STRONG_HEAD_SIZE),
+                  caught.journal.end());
+        EXPECT_FALSE(HoldsAnyPageOf(caught.journal, plainHead));
+    }
+    EXPECT_TRUE(ReadBytes(path) == plain);
+}
+
+// A head that does not pack small enough is sealed whole, said so on its line; as a rewrite,
+// that is refused for a file of two names.
+TEST(StrongJobs, LargeFileWhoseHeadDoesNotFitIsSealedWhole) {
+    ASSERT_GCRYPT();
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const std::string path = dir.File("archive"), linked = dir.File("linked");
+    const Bytes plain = RandomBytes(static_cast<size_t>(LARGE_FILE_SIZE), 6);
+    WriteBytes(path, plain);
+    WriteBytes(linked, plain);
+    fs::create_hard_link(fs::u8path(linked), fs::u8path(dir.File("linked-too")));
+    Batch batch(dir);
+    batch.jobs.SetStrong(true);
+    batch.Run({path, linked}, WALK_ENCRYPT, PASSWORD);
+    EXPECT_EQ(batch.view.Success(), std::vector<std::string>{path + SUFFIX_STRONG_WHOLE_OF_LARGE});
+    EXPECT_EQ(batch.view.Failure(), std::vector<std::string>{linked + SUFFIX_HARD_LINKED});
+    EXPECT_TRUE(ReadBytes(linked) == plain);
+    const Bytes sealed = ReadBytes(path);
+    ASSERT_EQ(sealed.size(), STRONG_HEADER_SIZE + plain.size() + STRONG_TAG_SIZE * ((plain.size() + C - 1) / C));
+    EXPECT_EQ(sealed[9], STRONG_WHOLE_FILE);
     batch.Run(path, WALK_DECRYPT, PASSWORD);
     EXPECT_EQ(batch.view.Success(), std::vector<std::string>{path + SUFFIX_DECRYPTED});
     EXPECT_TRUE(ReadBytes(path) == plain);
