@@ -326,7 +326,8 @@ class Bench:
     def many_files(self):
         runs = max(1, self.args.runs // 2)
         print(f"\n{FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
-        folders = {n: os.path.join(self.data, "folder", n) for n in ["ostrilan", "floor", "floor-synced"]}
+        names = ["ostrilan", "floor", "floor-synced"] + (["baseline"] if self.baseline else [])
+        folders = {n: os.path.join(self.data, "folder", n) for n in names}
         rng = random.Random(10000)
         contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(FOLDER_FILES)]
         for folder in folders.values():
@@ -338,12 +339,15 @@ class Bench:
         subprocess.run(["sync"], check=True)
         for folder in folders.values():
             warm(folder)
-        enc, dec, floor, synced = [], [], [], []
+        enc, dec, floor, synced, base_enc, base_dec = [], [], [], [], [], []
         for _ in range(runs):
             enc.append(self.seal("encrypt", folders["ostrilan"]))
             dec.append(self.seal("decrypt", folders["ostrilan"]))
             floor.append(run([self.rewrite, folders["floor"]]))
             synced.append(run([self.rewrite, "--sync-folder", folders["floor-synced"]]))
+            if self.baseline:
+                base_enc.append(self.seal("encrypt", folders["baseline"], tool=self.baseline))
+                base_dec.append(self.seal("decrypt", folders["baseline"], tool=self.baseline))
         for i in (0, FOLDER_FILES // 2, FOLDER_FILES - 1):
             with open(os.path.join(folders["ostrilan"], f"f{i:05d}.bin"), "rb") as f:
                 if f.read() != contents[i]:
@@ -357,6 +361,10 @@ class Bench:
               f"floor with folder fsync {fps(synced_m):.0f}")
         print(f"  share of the floor: encrypt {floor_m / enc_m:.0%}, decrypt {floor_m / dec_m:.0%}  (target >= 60 %)")
         print(f"  share of the floor with folder fsync: encrypt {synced_m / enc_m:.0%}, decrypt {synced_m / dec_m:.0%}")
+        if self.baseline:
+            base_enc_m = self.report("baseline encrypt folder", base_enc)
+            base_dec_m = self.report("baseline decrypt folder", base_dec)
+            print(f"  baseline share of the floor: encrypt {floor_m / base_enc_m:.0%}, decrypt {floor_m / base_dec_m:.0%}")
         print(f"  peak memory encrypt {self.peak_kib([self.ostrilan, 'encrypt', '--password-stdin', folders['ostrilan']], PASSWORD)} KiB")
         self.seal("decrypt", folders["ostrilan"])
 
@@ -522,7 +530,7 @@ def main():
                         action="append")
     parser.add_argument("--win-dir", default="build/win32", help="the win32 preset's build tree, for the Windows case")
     parser.add_argument("--win-baseline", help="another build's ostrilan-cli.exe, timed beside this one in the Windows case")
-    parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the large folder")
+    parser.add_argument("--baseline", help="another build's ostrilan, timed beside this one on the folders")
     args = parser.parse_args()
     os.makedirs(args.data_dir, exist_ok=True)
     # Every program run here has a home of the bench's own, never the caller's.

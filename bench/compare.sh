@@ -7,7 +7,7 @@
 # zlib pinned the same way, and prints medians and ratios. Needs about 4.2 GB of disk in
 # BENCH_DATA.
 # Arguments go to compare.py (e.g. --runs 9, --only small, --baseline OTHER/cli/ostrilan
-# to time another build beside this one on the folder of large files). The Windows case
+# to time another build beside this one on the folders). The Windows case
 # (--only windows, and in a run of every case) builds the win32 preset's tool and floor
 # program and times them under Wine on 1000 x 1 KiB files.
 set -euo pipefail

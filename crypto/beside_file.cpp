@@ -35,7 +35,7 @@ int CBesideFile::Create(const std::string& path, platform::File& source) {
 }
 
 bool CBesideFile::Finish(platform::File& source) {
-    if (!m_file.TakeMetadataOf(source) || (m_durability == platform::Durability::OnDisk && !m_file.Flush()))
+    if (!m_file.TakeMetadataOf(source) || (m_durability != platform::Durability::Cached && !m_file.Flush()))
         return false;
     m_finished = m_file.Identity();
     return m_finished.valid && m_file.Close();
@@ -46,7 +46,7 @@ bool CBesideFile::Finish(platform::File& source) {
 // the swap sets that). Where there is no such step, a save between the check and the rename
 // still is.
 int CBesideFile::Replace(platform::File& source, const SourceState& read, const std::string& path) {
-    const int before = CheckSource(read, platform::IdentityOf(path), StateOf(source));
+    const int before = CheckSource(read, source.IdentityAtOpenedPath(path), StateOf(source));
     if (before != FC_OK) return before;
     switch (ExchangeWith(path, read.identity)) {
     case platform::Exchange::Failed: return FC_REPLACE_ERROR;

@@ -3,7 +3,11 @@
 #include "crypto/file_cipher.h"
 #include "platform/file.h"
 
-SourceState StateOf(platform::File& file) { return {file.Identity(), file.Clock()}; }
+SourceState StateOf(platform::File& file) {
+    SourceState state;
+    file.IdentityAndClock(state.identity, state.clock);
+    return state;
+}
 
 int CheckSource(const SourceState& read, const platform::FileIdentity& atName, const SourceState& now,
                 Renamed renamed) {

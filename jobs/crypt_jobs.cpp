@@ -9,8 +9,11 @@
 
 CCryptJobs::CCryptJobs(IJobView& view, std::string defaultPassword)
     : m_strDefaultPassword(std::move(defaultPassword)), m_lock(view), m_lockAwareView(view, m_lock),
-      m_orderedView(m_lockAwareView, [this] { FinishHeadJobs(); }), m_view(m_orderedView) {
+      m_flushedLines(m_lockAwareView), m_orderedView(m_flushedLines, [this] { FinishHeadJobs(); }),
+      m_view(m_orderedView) {
     PlanHeadJobs();
+    // Lines already done are shown before this copy waits for another.
+    m_lock.BeforeWaiting([this] { m_flushedLines.Settle(); });
 }
 
 CCryptJobs::~CCryptJobs() = default;
@@ -30,6 +33,7 @@ void CCryptJobs::BeginBatch() {
 }
 
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     for (const std::string& path : paths) {
         if (m_bBatchStopped || UserStopped()) break;
         if (RemovedAsLeftover(path)) {
@@ -43,6 +47,7 @@ void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     for (const std::string& path : paths) {
         if (m_bBatchStopped || UserStopped()) return;
         // A path that names nothing stops the batch in either direction, as an unreadable file
@@ -60,6 +65,7 @@ void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, 
 
 void CCryptJobs::EndBatch(WalkMode mode) {
     FinishHeadJobs();
+    m_flushedLines.Settle();
     m_nLastDerivations = StrongDerivations();
     m_strongBatch.reset();
     // The lock's file is kept from job to job of a batch only.

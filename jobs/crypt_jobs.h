@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/file_cipher.h"
+#include "jobs/flushed_lines_view.h"
 #include "jobs/head_journal.h"
 #include "jobs/head_layout.h"
 #include "jobs/head_pipeline.h"
@@ -119,10 +120,12 @@ public:
     std::string m_strSignatureText;
 
 private:
-    // Made before the view the jobs use, which holds messages back while the lock is held
-    // and lets the head jobs in flight give their lines before any later one.
+    // Made before the view the jobs use, which holds messages back while the lock is held,
+    // lines while their folder's flush is owed, and lets the head jobs in flight give their
+    // lines before any later one.
     CJobLock m_lock;
     CLockAwareView m_lockAwareView;
+    CFlushedLinesView m_flushedLines;
     COrderedView m_orderedView;
 
 protected:
@@ -142,6 +145,8 @@ private:
     bool RefusedAnotherFile(const std::string& path, CFileProbe& probe);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
     bool RefusedHardLinks(const std::string& path, const std::string& target);
+    // The same, with the names counted on a file the job holds open.
+    bool RefusedHardLinks(const std::string& path, uint64_t links);
     // A file job on the file a path leads to (itself, or a link's target), under the lock.
     using TargetJob = void (CCryptJobs::*)(const std::string& path, const std::string& target,
                                            const std::string& password);

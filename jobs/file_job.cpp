@@ -57,9 +57,13 @@ bool CCryptJobs::RefusedAnotherFile(const std::string& path, CFileProbe& probe) 
 }
 
 bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
+    return RefusedHardLinks(path, platform::InspectEntry(target).links);
+}
+
+bool CCryptJobs::RefusedHardLinks(const std::string& path, uint64_t links) {
     // A rewrite would give the new content to this name alone; a head is written in place,
     // for every name at once.
-    if (platform::InspectEntry(target).links <= 1) return false;
+    if (links <= 1) return false;
     AddFailureLine(path + SUFFIX_HARD_LINKED);
     return true;
 }
@@ -91,11 +95,13 @@ int CCryptJobs::SizeClassOf(int64_t length) {
 }
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     RunFileJob(path, givenPassword, &CCryptJobs::EncryptTarget);
     FinishHeadJobs();
 }
 
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     RunFileJob(path, givenPassword, &CCryptJobs::DecryptTarget);
     FinishHeadJobs();
 }
@@ -172,10 +178,11 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
+    const uint64_t links = probe.Links();
     probe.Close();
     if (m_bStrong) {
         // A small file is rewritten; a large one's head may not fit, and then it is too.
-        if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, target)) return;
+        if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, links)) return;
         EncryptStrong(path, target, password, readOnly, times);
         return;
     }
@@ -184,7 +191,7 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         QueueHeadJob(path, target, used, true, readOnly, times);
         return;
     }
-    if (RefusedHardLinks(path, target)) return;
+    if (RefusedHardLinks(path, links)) return;
     const int sealCode = SealSteps(target, used, false, readOnly);
     const bool encrypted = sealCode == FC_OK;
     // A seal gets the times back whatever its code, but over a file another program wrote meanwhile.
@@ -246,7 +253,7 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& ta
         AddFailureLine(path + SUFFIX_NOT_WRITABLE);
         return;
     }
-    if (RefusedHardLinks(path, target)) return;
+    if (RefusedHardLinks(path, probe.Links())) return;
     const int64_t length = probe.Length();
     probe.Close();
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.

@@ -17,6 +17,11 @@ CFileProbe::CFileProbe(const std::string& path) {
     if (m_nLength < 0) m_nErrorCode = platform::LastErrorCode();
 }
 
+uint64_t CFileProbe::Links() {
+    const platform::FileIdentity identity = IsOpen() ? m_file.Identity() : platform::FileIdentity();
+    return identity.valid ? identity.links : 0;
+}
+
 std::string CFileProbe::Signature() {
     uint8_t bytes[SIGNATURE_LENGTH];
     if (!IsOpen() || !m_file.Seek(0) || m_file.Read(bytes, SIGNATURE_LENGTH) != SIGNATURE_LENGTH) return std::string();

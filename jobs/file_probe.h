@@ -25,6 +25,8 @@ public:
     const platform::FileTimes& Times() const { return m_times; }
     // -1 when the file could not be opened or measured.
     int64_t Length() const { return m_nLength; }
+    // The names (hard links) of the open file now; 0 when unknown.
+    uint64_t Links();
     // A container's signature from the first bytes; empty when the file does not start like one.
     std::string Signature();
     // Whether the n bytes at offset are exactly `bytes`.

@@ -65,6 +65,7 @@ bool CJobLock::OpenFile(const std::string& privateFolder) {
 bool CJobLock::LockFile() {
     platform::LockAttempt attempt = m_file.TryLockExclusive();
     if (attempt == platform::LockAttempt::Busy) {
+        if (m_beforeWaiting) m_beforeWaiting();
         m_view.ShowWaiting(STATUS_WAITING_FOR_OTHER_COPY);
         attempt = m_file.LockExclusive() ? platform::LockAttempt::Taken : platform::LockAttempt::Failed;
     }
@@ -100,7 +101,9 @@ void CJobLock::Release() {
 }
 
 void CJobLock::Close() {
-    if (m_nDepth == 0) CloseFile();
+    if (m_nDepth > 0) return;
+    CloseFile();
+    platform::ForgetVolumes();
 }
 
 void CJobLock::CloseFile() {

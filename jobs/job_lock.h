@@ -7,7 +7,9 @@
 // would let the next copy lock another file. So the lock is checked by identity when taken
 // (the file open is the one at its path) and again before the steps it guards.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobs/job_view.h"
@@ -27,13 +29,16 @@ public:
     bool Hold(const std::string& privateFolder);
     void Release();
     bool IsHeld() const { return m_nDepth > 0; }
-    // Lets the lock's file go (at the end of a batch): the next hold checks the folder again.
+    // Lets the lock's file go (at the end of a batch): the next hold checks the folder again,
+    // and volumes known by folder are asked again.
     void Close();
     // Whether the file locked is still the lock file at its path. Once it is not, the lock
     // keeps nobody out: false until it is let go and taken anew.
     bool StillHeld();
     // The private folder or lock file that stood in the way of the last Hold, and why.
     std::string WhyNotHeld() const;
+    // Runs `action` before the lock says that it waits for another holder.
+    void BeforeWaiting(std::function<void()> action) { m_beforeWaiting = std::move(action); }
     // A modal message never waits for the user's OK with the lock held, or every other
     // copy would wait as long: one asked for while held is shown once it is let go.
     void ShowMessage(const std::string& text);
@@ -54,6 +59,7 @@ private:
     void CloseFile();
 
     IJobView& m_view;
+    std::function<void()> m_beforeWaiting;
     platform::File m_file;
     std::string m_strFolder;
     std::string m_path;

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 
 int CCryptJobs::SealFile(const std::string& path, const std::string& givenPassword, bool isTemporary) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     const std::string& password = PasswordOrDefault(givenPassword);
     const bool wasReadOnly = platform::IsReadOnly(path);
     // A temporary file's times matter to nobody.
@@ -32,16 +33,20 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     cipher.SetTemporaryFileLog(&temporaries);
     cipher.ExpectFile(m_checkedFile);
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
-    if (isTemporary) cipher.SetDurability(platform::Durability::Cached);
+    // Another is told done only after its folder's flush, which later files of the folder share.
+    cipher.SetDurability(isTemporary ? platform::Durability::Cached : platform::Durability::FolderLater);
     cipher.ReportTo(m_view);
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
     const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
+    // Owed once the rename is made: lines shown while the body was sealed could not wait for it.
+    if (!isTemporary) m_flushedLines.Owe(path);
     if (code == FC_OK) readOnly.KeepCleared();
     return code;
 }
 
 int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPassword, int64_t bodyEnd) {
+    const CLinesShownOnReturn shown(m_flushedLines);
     CJobCipher cipher;
     const std::string signature = cipher.ReadSignature(path);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
@@ -58,8 +63,11 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     COwnTemporaries temporaries(PrivateFolder());
     cipher.SetTemporaryFileLog(&temporaries);
     cipher.ExpectFile(m_checkedFile);
+    cipher.SetDurability(platform::Durability::FolderLater);
     cipher.ReportTo(m_view);
-    return cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    m_flushedLines.Owe(path);
+    return code;
 }
 
 int CCryptJobs::SealMember(const std::vector<uint8_t>& member, const std::string& givenPassword,

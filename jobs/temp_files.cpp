@@ -94,7 +94,7 @@ void COwnTemporaries::Made(const std::string& path, platform::File& file) {
 }
 
 void COwnTemporaries::MayHold(const std::string& path, const platform::FileIdentity& source) {
-    if (!source.valid) return;
+    if (!source.valid || !platform::SYSTEM_SWAPS_NAMES) return;
     std::ostringstream text;
     text << source.volume << ' ' << source.fileId << ' ' << source.length << ' ' << source.lastWrite << '\n';
     AddLine(path, text.str());

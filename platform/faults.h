@@ -5,7 +5,8 @@
 
 namespace platform::faults {
 
-enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, List, Lock, Count_ };
+// FolderFlush: a folder's record of its names made to survive a crash (best effort).
+enum class Op { Open, Read, Write, Flush, Rename, Remove, Copy, SetAttributes, SetTimes, List, Lock, FolderFlush, Count_ };
 
 enum class Kind { None, Fail, Short };
 

@@ -57,8 +57,14 @@ public:
     FileIdentity Identity();
     // Whether the open file is still the one path names (a final link not followed).
     bool IsAt(const std::string& path);
+    // What `path`, the path this file was opened at, names now (links followed), for the check
+    // that it is still this file. A file held without delete sharing (Windows) cannot have
+    // left it: its own identity then, without another open.
+    FileIdentity IdentityAtOpenedPath(const std::string& path);
     // Its birth, change and last-write times now.
     FileClock Clock();
+    // Identity and Clock together, from one look where the system gives both at once.
+    void IdentityAndClock(FileIdentity& identity, FileClock& clock);
     // Creation, last access and last write of the open file.
     FileTimes Times();
     // Whether this user alone wrote the file: a regular file owned by this user that

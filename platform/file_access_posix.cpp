@@ -4,6 +4,7 @@
 #include <attr/libattr.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,8 +54,11 @@ bool GiveAccessList(int from, int to, mode_t mode) {
 }
 
 // Every extended attribute but the access lists (given above) and those the system's list
-// of attributes says a copy leaves out.
-bool GiveAttributes(int from, int to) { return attr_copy_fd(nullptr, from, nullptr, to, nullptr, nullptr) == 0; }
+// of attributes says a copy leaves out. Most files have none: one question then.
+bool GiveAttributes(int from, int to) {
+    if (::flistxattr(from, nullptr, 0) == 0) return true;
+    return attr_copy_fd(nullptr, from, nullptr, to, nullptr, nullptr) == 0;
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <ctime>
 
@@ -35,6 +36,28 @@ FileClock File::Clock() {
     clock.change = Nanoseconds(info.stx_ctime);
     clock.lastWrite = Nanoseconds(info.stx_mtime);
     return clock;
+}
+
+void File::IdentityAndClock(FileIdentity& identity, FileClock& clock) {
+    constexpr unsigned NEEDED = STATX_INO | STATX_SIZE | STATX_NLINK | STATX_MTIME | STATX_CTIME;
+    struct statx info;
+    if (m_fd < 0 || ::statx(m_fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0 ||
+        (info.stx_mask & NEEDED) != NEEDED) {
+        identity = Identity();
+        clock = Clock();
+        return;
+    }
+    // The device as stat names it, so the identity compares with those taken by path.
+    identity.valid = true;
+    identity.volume = static_cast<uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    identity.fileId = info.stx_ino;
+    identity.length = static_cast<int64_t>(info.stx_size);
+    identity.lastWrite = Nanoseconds(info.stx_mtime);
+    identity.links = info.stx_nlink;
+    clock.valid = true;
+    clock.birth = (info.stx_mask & STATX_BTIME) ? Nanoseconds(info.stx_btime) : 0;
+    clock.change = Nanoseconds(info.stx_ctime);
+    clock.lastWrite = identity.lastWrite;
 }
 
 }  // namespace platform

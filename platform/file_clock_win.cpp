@@ -61,4 +61,9 @@ FileClock File::Clock() {
     return clock;
 }
 
+void File::IdentityAndClock(FileIdentity& identity, FileClock& clock) {
+    identity = Identity();
+    clock = Clock();
+}
+
 }  // namespace platform

@@ -23,6 +23,13 @@ inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
     return identity;
 }
 
+// Which file an open handle names and what it holds. The volume's serial number is the one
+// GetFileInformationByHandle gives, asked once per folder of a batch (ForgetVolumes); the rest
+// comes from the file's own records, which cost no round trip to another process.
+FileIdentity HandleIdentity(HANDLE handle);
+// What the file holds now: its length, last write and names; the rest of identity stays.
+bool ReadHolding(HANDLE handle, FileIdentity& identity);
+
 // Records of GetFileInformationByHandleEx, which came with Vista; the headers of this XP
 // build leave them out.
 struct BasicHandleInfo {

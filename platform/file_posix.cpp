@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/faults.h"
 #include "platform/fs.h"
@@ -61,8 +63,8 @@ namespace {
 // Keeps a descriptor of a regular file, or of anything but a folder when others are
 // allowed: a folder opens for reading here but is no file, as on Windows, and the files a
 // job reads or rewrites are regular ones, never a pipe or a device. Reads and writes then
-// wait for the system as usual.
-int KeepFile(int fd, bool regularOnly) {
+// wait for the system as usual. `flags`: those it was opened with.
+int KeepFile(int fd, bool regularOnly, int flags) {
     if (fd < 0) return -1;
     struct stat info;
     int error = 0;
@@ -74,8 +76,7 @@ int KeepFile(int fd, bool regularOnly) {
         error = EINVAL;
     }
     if (error == 0) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+        if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
         error = errno;
     }
     ::close(fd);
@@ -86,6 +87,25 @@ int KeepFile(int fd, bool regularOnly) {
 // What a program writes from scratch (a saved log) may go to a device or a pipe.
 bool RegularOnly(OpenMode mode) { return mode != OpenMode::Create && mode != OpenMode::Append; }
 
+// Whether the process's umask takes any of the owner's bits away, so a new owner-only file
+// must be given them again. Read once (the program never sets its umask), from the system's
+// record, since asking umask() itself sets it for every thread a moment.
+bool UmaskTakesOwnerBits() {
+    static const bool takes = [] {
+        const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return true;
+        char text[4096];
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got <= 0) return true;
+        text[got] = '\0';
+        const char* line = std::strstr(text, "\nUmask:");
+        unsigned mask = 0;
+        return line == nullptr || std::sscanf(line, "\nUmask: %o", &mask) != 1 || (mask & OWNER_ONLY) != 0;
+    }();
+    return takes;
+}
+
 }  // namespace
 
 bool File::Open(const std::string& path, OpenMode mode) {
@@ -95,21 +115,22 @@ bool File::Open(const std::string& path, OpenMode mode) {
         errno = EACCES;
         return false;
     }
-    m_fd = KeepFile(detail::Retrying([&] { return ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, CreationMode(mode)); }),
-                    RegularOnly(mode));
+    const int flags = OpenFlags(mode) | O_CLOEXEC;
+    m_fd = KeepFile(detail::Retrying([&] { return ::open(path.c_str(), flags, CreationMode(mode)); }), RegularOnly(mode),
+                    flags);
     return m_fd >= 0;
 }
 
 bool File::CreateNew(const std::string& path) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
-    m_fd = KeepFile(detail::Retrying([&] {
-        return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, OWNER_ONLY);
-    }), true);
+    // Made here and now, never through a link: a new regular file, which cannot block.
+    m_fd = detail::Retrying(
+        [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY); });
     if (m_fd < 0) return false;
     // The process's umask may have taken bits away, never added any: owner-only either way,
     // but the owner must be able to read and write its file.
-    if (::fchmod(m_fd, OWNER_ONLY) == 0) return true;
+    if (!UmaskTakesOwnerBits() || ::fchmod(m_fd, OWNER_ONLY) == 0) return true;
     Close();
     return false;
 }
@@ -138,6 +159,8 @@ FileIdentity File::Identity() {
 }
 
 bool File::IsAt(const std::string& path) { return m_fd >= 0 && Identity().SameFile(EntryIdentityOf(path)); }
+
+FileIdentity File::IdentityAtOpenedPath(const std::string& path) { return IdentityOf(path); }
 
 FileTimes File::Times() { return m_fd < 0 ? FileTimes() : detail::StatxTimes(m_fd, "", AT_EMPTY_PATH); }
 

@@ -94,6 +94,10 @@ bool File::IsAt(const std::string& path) {
     return m_bPinned || Identity().SameFile(EntryIdentityOf(path));
 }
 
+FileIdentity File::IdentityAtOpenedPath(const std::string& path) {
+    return m_bPinned && Usable(m_handle) ? Identity() : IdentityOf(path);
+}
+
 namespace {
 
 constexpr int OWN_NAME_TRIES = 16;
@@ -173,19 +177,12 @@ bool File::CreateOwn(const std::string& folder, const std::string& kind, std::st
 FileIdentity File::Identity() {
     if (!Usable(m_handle)) return FileIdentity();
     if (!m_named.valid) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(m_handle, &info)) return FileIdentity();
-        m_named = IdentityFrom(info);
+        m_named = HandleIdentity(m_handle);
         return m_named;
     }
-    // The volume and file number are the handle's for good; length and last write are asked again.
-    LARGE_INTEGER size;
-    FILETIME lastWrite;
-    if (!GetFileSizeEx(m_handle, &size) || !GetFileTime(m_handle, nullptr, nullptr, &lastWrite)) return FileIdentity();
+    // The volume and file number are the handle's for good; what it holds is asked again.
     FileIdentity identity = m_named;
-    identity.length = size.QuadPart;
-    identity.lastWrite = Ticks(lastWrite);
-    return identity;
+    return ReadHolding(m_handle, identity) ? identity : FileIdentity();
 }
 
 FileTimes File::Times() {

@@ -20,14 +20,27 @@ int64_t FileLength(const std::string& path);
 bool RemoveFile(const std::string& path);
 
 // Whether a step returns only once the disk holds its result. A working copy that its
-// job makes again after any interruption can stay in the cache.
-enum class Durability { OnDisk, Cached };
+// job makes again after any interruption can stay in the cache. FolderLater: the file's data
+// is on the disk, but the folder's record of the new name only once FlushFolder is called
+// (one flush for many renames in a folder); nobody may be told the step is done before.
+enum class Durability { OnDisk, FolderLater, Cached };
+// The renames done in folder survive a crash once this returns (best effort: some file
+// systems cannot flush a folder; Windows writes renames through to the disk at once).
+void FlushFolder(const std::string& folder);
+// Whether a rename lasts only once its folder is flushed (false on Windows, where a rename
+// that must last is written through to the disk as it is made).
+extern const bool RENAMES_WAIT_FOR_FOLDER_FLUSH;
+// The folder whose record holds path's name: the one to flush after a rename to path.
+std::string FolderOfEntry(const std::string& path);
 // Replaces `to` by `from` in one step: either name holds a whole file at every instant.
 bool RenameOver(const std::string& from, const std::string& to, Durability durability = Durability::OnDisk);
 // Swaps what two names hold in one step: each name holds one of the two files at every
 // instant. Unsupported where the system or the file system has no such step (Windows
 // always): nothing has moved then.
 enum class Exchange { Done, Unsupported, Failed };
+// False where the system never has that step (Windows): there a name never holds the file
+// it was to be swapped with.
+extern const bool SYSTEM_SWAPS_NAMES;
 Exchange ExchangeFiles(const std::string& first, const std::string& second,
                        Durability durability = Durability::OnDisk);
 // A working copy: it stays in the cache, as the system's own copy leaves it.
@@ -102,6 +115,9 @@ FileIdentity IdentityOf(const std::string& path);
 // The same of what the path names itself, a final link not followed: the check that an
 // open file is still the one at its path.
 FileIdentity EntryIdentityOf(const std::string& path);
+// Volumes are known by folder for a batch (Windows, where asking one is slow); forgotten at its
+// end, since a removable disk may come back as another under the same name.
+void ForgetVolumes();
 
 // Names the program gives its own files: a fixed mark, 16 random hexadecimal digits and
 // a kind (".ostrilan-0123456789abcdef.tmp"). No user names a file so, and a leftover of a

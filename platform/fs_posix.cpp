@@ -87,11 +87,22 @@ std::string FolderOf(const std::string& path) {
 // Makes a finished rename survive a crash. Some file systems cannot sync a
 // folder; the rename itself has happened either way, so this is best effort.
 void SyncFolder(const std::string& folder) {
+    if (faults::Check(faults::Op::FolderFlush) == faults::Kind::Fail) return;
     const int saved = errno;
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
     errno = saved;
 }
+
+}  // namespace
+
+const bool RENAMES_WAIT_FOR_FOLDER_FLUSH = true;
+
+void FlushFolder(const std::string& folder) { SyncFolder(folder); }
+
+std::string FolderOfEntry(const std::string& path) { return FolderOf(path); }
+
+namespace {
 
 bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;
@@ -157,6 +168,8 @@ bool RenameOver(const std::string& from, const std::string& to, Durability durab
     if (durability == Durability::OnDisk) SyncFolder(FolderOf(to));
     return true;
 }
+
+const bool SYSTEM_SWAPS_NAMES = true;
 
 Exchange ExchangeFiles(const std::string& first, const std::string& second, Durability durability) {
     // Short stands for a file system without the step, so the other way is walked as well.
@@ -255,6 +268,9 @@ FileIdentity EntryIdentityOf(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0 ? detail::IdentityFromStat(info) : FileIdentity();
 }
+
+// Every stat names its device: nothing is kept.
+void ForgetVolumes() {}
 
 namespace {
 

@@ -107,8 +107,18 @@ bool RemoveFile(const std::string& path) {
 
 bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
-    const DWORD throughToDisk = durability == Durability::OnDisk ? MOVEFILE_WRITE_THROUGH : 0;
+    const DWORD throughToDisk = durability != Durability::Cached ? MOVEFILE_WRITE_THROUGH : 0;
     return MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
+}
+
+const bool RENAMES_WAIT_FOR_FOLDER_FLUSH = false;
+
+// Every rename that must last was written through as it was made.
+void FlushFolder(const std::string&) { faults::Check(faults::Op::FolderFlush); }
+
+std::string FolderOfEntry(const std::string& path) {
+    const size_t separator = LastSeparator(path);
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
@@ -175,9 +185,7 @@ public:
     InfoHandle(const InfoHandle&) = delete;
     InfoHandle& operator=(const InfoHandle&) = delete;
 
-    bool Read(BY_HANDLE_FILE_INFORMATION& info) const {
-        return m_handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(m_handle, &info) != 0;
-    }
+    FileIdentity Identity() const { return HandleIdentity(m_handle); }
     bool Links(DWORD& links) const { return m_handle != INVALID_HANDLE_VALUE && LinksOf(m_handle, links); }
 
 private:
@@ -247,17 +255,9 @@ std::string ResolvedPath(const std::string& path) {
     return GetFileAttributesW(FileSystemPath(resolved).c_str()) != NO_ATTRIBUTES ? resolved : std::string();
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!InfoHandle(path, 0).Read(info)) return FileIdentity();
-    return IdentityFrom(info);
-}
+FileIdentity IdentityOf(const std::string& path) { return InfoHandle(path, 0).Identity(); }
 
-FileIdentity EntryIdentityOf(const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Read(info)) return FileIdentity();
-    return IdentityFrom(info);
-}
+FileIdentity EntryIdentityOf(const std::string& path) { return InfoHandle(path, FILE_FLAG_OPEN_REPARSE_POINT).Identity(); }
 
 std::string DefaultPrivateFolder() {
     wchar_t folder[MAX_PATH] = {};

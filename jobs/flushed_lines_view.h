@@ -1,0 +1,68 @@
+#pragma once
+// The view as the jobs see it, in front of the lock-aware one: a result line tells the user a
+// file is done, so no line is shown while a folder still owes the flush that makes the
+// renames in it survive a crash. A seal leaves that flush to this view (Owe), which does it
+// once for a run of files of one folder: when the folder changes, when lines have waited
+// long enough or are many, before a message or a wait is shown, and when the outermost call
+// of the jobs returns (CLinesShownOnReturn).
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobs/job_view.h"
+
+class CFlushedLinesView : public IJobView {
+public:
+    explicit CFlushedLinesView(IJobView& view) : m_view(view) {}
+    CFlushedLinesView(const CFlushedLinesView&) = delete;
+    CFlushedLinesView& operator=(const CFlushedLinesView&) = delete;
+
+    // A rename to path is done, or about to be, and its folder's flush is owed.
+    void Owe(const std::string& path);
+    // Flushes the folder owed and shows the lines held for it.
+    void Settle();
+    // Calls of the jobs under way, nested; the outermost settles as it returns.
+    void Enter() { ++m_nDepth; }
+    void Leave() {
+        if (--m_nDepth == 0) Settle();
+    }
+
+    void ShowMessage(const std::string& text) override;
+    void AddListLine(ListId list, const std::string& line) override;
+    void ClearList(ListId list) override;
+    // The held lines count as shown: they are the batch's, only later on the screen.
+    int ListCount(ListId list) const override;
+    std::string ListLine(ListId list, int index) const override;
+    void SetStatusText(const std::string& text) override { m_view.SetStatusText(text); }
+    void ShowWaiting(const std::string& text) override;
+    int MeasureLineWidth(const std::string& line) override { return m_view.MeasureLineWidth(line); }
+    int ListExtent(ListId list) const override { return m_view.ListExtent(list); }
+    void SetListExtent(ListId list, int pixels) override { m_view.SetListExtent(list, pixels); }
+    bool StopRequested() override { return m_view.StopRequested(); }
+    void FileJobDone() override;
+    void FileProgress(int64_t done, int64_t total) override;
+
+private:
+    // Lines held long enough are shown, whatever comes next.
+    void SettleWhenDue();
+
+    IJobView& m_view;
+    std::string m_owedFolder;
+    bool m_bOwed = false;
+    std::vector<std::pair<ListId, std::string>> m_held;
+    std::chrono::steady_clock::time_point m_firstHeld;
+    int m_nDepth = 0;
+};
+
+// One call of the jobs: when it is the outermost, every line it made is shown as it returns.
+class CLinesShownOnReturn {
+public:
+    explicit CLinesShownOnReturn(CFlushedLinesView& view) : m_view(view) { m_view.Enter(); }
+    ~CLinesShownOnReturn() { m_view.Leave(); }
+    CLinesShownOnReturn(const CLinesShownOnReturn&) = delete;
+    CLinesShownOnReturn& operator=(const CLinesShownOnReturn&) = delete;
+
+private:
+    CFlushedLinesView& m_view;
+};
