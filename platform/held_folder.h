@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class File;
+
 enum class FolderOpen { Opened, Link, Failed };
 
 class HeldFolder {
@@ -31,6 +33,14 @@ public:
     // this folder (a Unix link under Wine) is a link. Its identity names the file (volume and
     // number; on Windows nothing more, and nothing for a folder).
     EntryInfo Inspect(const std::string& name) const;
+    // What an entry Inspect saw as `seen` is now. Linux looks again in full. On Windows, where
+    // only an open handle tells a Unix link under Wine from its file, the entry's attributes
+    // are looked at again and the identity seen is kept: the file a job then opens is proved
+    // by that identity and by HoldsOpen.
+    EntryInfo Recheck(const std::string& name, const EntryInfo& seen) const;
+    // Whether an open file is this folder's entry `name` itself, not a file that a link put
+    // there leads to.
+    bool HoldsOpen(const std::string& name, File& file) const;
     // A path to the entry that runs through this handle, for steps that take a path: Linux
     // resolves it through the held folder, whatever its path leads to now; on Windows, where
     // a held folder can be neither renamed nor removed, it is the folder's path.
