@@ -56,11 +56,14 @@ bool CCryptJobs::RefusedAnotherFile(const std::string& path, const std::string& 
         AddFailureLine(path + SUFFIX_REPLACED_MEANWHILE);
         return true;
     }
-    // The same file, reached through a link put in its place.
+    // Reached through a link: one met in a walk (on Windows the walk cannot tell it by its
+    // attributes) or one put in the file's place.
     if (m_jobFolder != nullptr && !probe.IsEntryOf(*m_jobFolder, target.substr(platform::LastSeparator(target) + 1))) {
         AddFailureLine(path + SUFFIX_LINK);
         return true;
     }
+    // Where nothing named the file before (a walk on Windows), every later step must reach this one.
+    if (!m_checkedFile.valid) m_checkedFile = probe.Identity();
     return false;
 }
 

@@ -117,6 +117,8 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     return detail::EntryFromStat(info);
 }
 
+EntryInfo HeldFolder::Glance(const std::string& name) const { return Inspect(name); }
+
 EntryInfo HeldFolder::Recheck(const std::string& name, const EntryInfo&) const { return Inspect(name); }
 
 bool HeldFolder::HoldsOpen(const std::string& name, File& file) const {

@@ -235,11 +235,16 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     return entry;
 }
 
-EntryInfo HeldFolder::Recheck(const std::string& name, const EntryInfo& seen) const {
-    if (seen.kind != EntryKind::Regular || !seen.identity.valid) return Inspect(name);
-    // The handle a look would open costs as much as the job's own open, which HoldsOpen checks.
+EntryInfo HeldFolder::Glance(const std::string& name) const {
     EntryInfo entry;
     entry.kind = KindOf(GetFileAttributesW(FileSystemPath(EntryPath(name)).c_str()));
+    return entry;
+}
+
+EntryInfo HeldFolder::Recheck(const std::string& name, const EntryInfo& seen) const {
+    if (seen.kind != EntryKind::Regular) return Inspect(name);
+    // A look by handle would cost as much as the job's own open, which HoldsOpen checks.
+    EntryInfo entry = Glance(name);
     if (entry.kind != EntryKind::Regular) return entry;
     entry.links = seen.links;
     entry.identity = seen.identity;
