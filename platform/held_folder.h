@@ -38,10 +38,10 @@ public:
     // Unix link under Wine looks like the file it leads to: the job's own open tells both
     // (HoldsOpen), at the cost of no handle of its own.
     EntryInfo Glance(const std::string& name) const;
-    // What an entry Inspect or Glance saw as `seen` is now. Linux looks again in full. On Windows, where
-    // only an open handle tells a Unix link under Wine from its file, the entry's attributes
-    // are looked at again and the identity seen, if any, is kept: the file a job then opens is
-    // proved by that identity and by HoldsOpen.
+    // What an entry Inspect or Glance saw as `seen` is now. Elsewhere than on Windows it is
+    // looked at again in full. On Windows, where only an open handle tells a Unix link under
+    // Wine from its file, a file's attributes are looked at again and the identity seen, if
+    // any, is kept: the file a job then opens is proved by that identity and by HoldsOpen.
     EntryInfo Recheck(const std::string& name, const EntryInfo& seen) const;
     // Whether an open file is this folder's entry `name` itself, not a file that a link put
     // there leads to.

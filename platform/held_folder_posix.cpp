@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "platform/entry_posix.h"
-#include "platform/file.h"
 #include "platform/faults.h"
+#include "platform/file.h"
 #include "platform/retry_posix.h"
 
 namespace platform {
