@@ -142,7 +142,7 @@ private:
     // file it works on (a link named directly leads to it).
     bool RefusedKind(const std::string& path, const platform::EntryInfo& entry);
     // Whether the probe opened another file than the one the job checked; told.
-    bool RefusedAnotherFile(const std::string& path, CFileProbe& probe);
+    bool RefusedAnotherFile(const std::string& path, const std::string& target, CFileProbe& probe);
     // Whether target has other names, which only a head job (written in place) keeps right; told.
     bool RefusedHardLinks(const std::string& path, const std::string& target);
     // The same, with the names counted on a file the job holds open.

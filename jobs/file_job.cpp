@@ -49,11 +49,22 @@ bool CCryptJobs::RefusedKind(const std::string& path, const platform::EntryInfo&
     return refusal != nullptr;
 }
 
-bool CCryptJobs::RefusedAnotherFile(const std::string& path, CFileProbe& probe) {
+bool CCryptJobs::RefusedAnotherFile(const std::string& path, const std::string& target, CFileProbe& probe) {
+    if (!probe.IsOpen()) return false;
     // The name holds another file than the one looked at (swapped in, or a link put there).
-    if (!probe.IsOpen() || IsCheckedFile(probe.Identity())) return false;
-    AddFailureLine(path + SUFFIX_REPLACED_MEANWHILE);
-    return true;
+    if (!IsCheckedFile(probe.Identity())) {
+        AddFailureLine(path + SUFFIX_REPLACED_MEANWHILE);
+        return true;
+    }
+    // Reached through a link: one met in a walk (on Windows the walk cannot tell it by its
+    // attributes) or one put in the file's place.
+    if (m_jobFolder != nullptr && !probe.IsEntryOf(*m_jobFolder, target.substr(platform::LastSeparator(target) + 1))) {
+        AddFailureLine(path + SUFFIX_LINK);
+        return true;
+    }
+    // Where nothing named the file before (a walk on Windows), every later step must reach this one.
+    if (!m_checkedFile.valid) m_checkedFile = probe.Identity();
+    return false;
 }
 
 bool CCryptJobs::RefusedHardLinks(const std::string& path, const std::string& target) {
@@ -141,10 +152,10 @@ void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target
         AddFailureLine(path + SUFFIX_LOCK_LOST);
         return;
     }
-    // Looked at again once no other copy can be at work on it: every step then reaches this
-    // file or refuses.
+    // Looked at again once no other copy can be at work on it, and the file opened then is
+    // checked to be the one seen there: every step then reaches this file or refuses.
     const size_t separator = platform::LastSeparator(target);
-    const platform::EntryInfo now = folder != nullptr ? folder->Inspect(target.substr(separator + 1))
+    const platform::EntryInfo now = folder != nullptr ? folder->Recheck(target.substr(separator + 1), entry)
                                                       : platform::InspectEntry(target);
     if (RefusedKind(path, now)) return;
     // As given: the strong container has no default password, the older one puts it in place.
@@ -157,7 +168,7 @@ void CCryptJobs::RunFileJobOn(const std::string& path, const std::string& target
 
 void CCryptJobs::EncryptTarget(const std::string& path, const std::string& target, const std::string& password) {
     CFileProbe probe(target);
-    if (RefusedAnotherFile(path, probe)) return;
+    if (RefusedAnotherFile(path, target, probe)) return;
     const CKeptTimes times(target, probe.Times());
     if (!probe.Signature().empty()) {
         AddFailureLine(path + SUFFIX_ALREADY_ENCRYPTED);
@@ -206,10 +217,10 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
 
 void CCryptJobs::DecryptTarget(const std::string& path, const std::string& target, const std::string& given) {
     CFileProbe probe(target);
-    if (RefusedAnotherFile(path, probe)) return;
+    if (RefusedAnotherFile(path, target, probe)) return;
     const CKeptTimes times(target, probe.Times());
     // The strong magic first: the older container's check takes it as well.
-    if (IsStrongFile(target)) {
+    if (IsStrongFile(probe)) {
         const bool writable = CanWriteInPlace(target, probe);
         probe.Close();
         DecryptStrong(path, target, given, times, writable);

@@ -33,3 +33,7 @@ bool CFileProbe::Holds(int64_t offset, const char* bytes, size_t n) {
     return IsOpen() && offset >= 0 && m_file.Seek(offset) &&
            m_file.Read(stored.data(), n) == static_cast<int64_t>(n) && std::memcmp(stored.data(), bytes, n) == 0;
 }
+
+bool CFileProbe::IsEntryOf(const platform::HeldFolder& folder, const std::string& name) {
+    return IsOpen() && folder.HoldsOpen(name, m_file);
+}

@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/held_folder.h"
 
 class CFileProbe {
 public:
@@ -31,6 +32,8 @@ public:
     std::string Signature();
     // Whether the n bytes at offset are exactly `bytes`.
     bool Holds(int64_t offset, const char* bytes, size_t n);
+    // Whether the open file is the entry `name` of the folder itself, no link put there.
+    bool IsEntryOf(const platform::HeldFolder& folder, const std::string& name);
     // Lets the file go before a step opens it in a way of its own.
     void Close() { m_file.Close(); }
 

@@ -25,7 +25,8 @@ void CCryptJobs::WalkHeldFolder(const std::string& folder, const std::shared_ptr
         if (m_bBatchStopped || UserStopped()) return;
         const std::string path = platform::JoinPath(folder, name);
         // Only regular files of one name are rewritten; the rest stays as it is, with a line.
-        const platform::EntryInfo entry = held->Inspect(name);
+        // A file is proved to be the folder's own by its job.
+        const platform::EntryInfo entry = held->Glance(name);
         if (entry.kind == platform::EntryKind::Folder) {
             const auto sub = std::make_shared<platform::HeldFolder>();
             const platform::FolderOpen opened = sub->OpenIn(*held, name);

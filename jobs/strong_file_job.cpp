@@ -4,6 +4,7 @@
 
 #include "crypto/beside_file.h"
 #include "crypto/strong_container.h"
+#include "crypto/strong_header.h"
 #include "platform/file.h"
 
 namespace {
@@ -55,9 +56,6 @@ int InspectStrongFile(const std::string& path, StrongHeader& header) {
     return CStrongContainer::Inspect(bytes, static_cast<uint64_t>(got), static_cast<uint64_t>(length), header);
 }
 
-bool IsStrongFile(const std::string& path) {
-    platform::File file;
-    uint8_t magic[sizeof STRONG_MAGIC];
-    return file.Open(path, platform::OpenMode::Read) && file.Read(magic, sizeof magic) == sizeof magic &&
-           HasStrongMagic(magic, sizeof magic);
+bool IsStrongFile(CFileProbe& probe) {
+    return probe.Holds(0, reinterpret_cast<const char*>(STRONG_MAGIC), sizeof STRONG_MAGIC);
 }

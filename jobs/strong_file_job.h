@@ -10,6 +10,7 @@
 #include "crypto/file_cipher.h"
 #include "crypto/strong_batch.h"
 #include "crypto/strong_result.h"
+#include "jobs/file_probe.h"
 #include "platform/fs.h"
 
 // The replace's FC_* codes, moved past every StrongResult.
@@ -25,8 +26,8 @@ int SealStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFile
                     const platform::FileIdentity& expected = platform::FileIdentity());
 int OpenStrongWhole(const std::string& path, CStrongBatch& batch, ITemporaryFileLog& log,
                     const platform::FileIdentity& expected = platform::FileIdentity());
-// Whether a file starts with the strong container's magic.
-bool IsStrongFile(const std::string& path);
+// Whether a probed file starts with the strong container's magic.
+bool IsStrongFile(CFileProbe& probe);
 // The header of a file that starts with the strong magic, checked as far as it can be before
 // any key: SC_NOT_STRONG for any other file.
 int InspectStrongFile(const std::string& path, StrongHeader& header);

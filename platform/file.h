@@ -24,6 +24,8 @@ enum class LockAttempt { Taken, Busy, Failed };
 // What of a file's owner, group and access rules another file could not be given.
 enum class MetadataLoss { None, Owner, Group, AccessList, Attributes };
 
+class HeldFolder;
+
 class File {
 public:
     File() = default;
@@ -106,6 +108,9 @@ private:
     bool m_bPinned = false; // opened without delete sharing: nobody renames or removes it meanwhile
     std::wstring m_path;    // a file made by CreateNew, for its attributes
     FileIdentity m_named;   // volume and file number, once asked
+    std::wstring m_systemName;  // the handle's name as the system gives it, asked with m_named
+    // Tells where the handle's file lies from the name asked with its identity.
+    friend class HeldFolder;
 #else
     int m_fd = -1;
 #endif

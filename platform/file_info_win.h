@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/fs.h"
 
@@ -25,8 +26,12 @@ inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 // Which file an open handle names and what it holds. The volume's serial number is the one
 // GetFileInformationByHandle gives, asked once per folder of a batch (ForgetVolumes); the rest
-// comes from the file's own records, which cost no round trip to another process.
-FileIdentity HandleIdentity(HANDLE handle);
+// comes from the file's own records, which cost no round trip to another process. `name`,
+// when given, gets the handle's ObjectName, which the volume is found by.
+FileIdentity HandleIdentity(HANDLE handle, std::wstring* name = nullptr);
+// The system's name of an open handle, its volume's device first, links followed (under Wine
+// the target of a Unix link); empty when it cannot say.
+std::wstring ObjectName(HANDLE handle);
 // What the file holds now: its length, last write and names; the rest of identity stays.
 bool ReadHolding(HANDLE handle, FileIdentity& identity);
 

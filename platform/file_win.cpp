@@ -60,9 +60,15 @@ bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* positio
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : m_handle(other.m_handle), m_append(other.m_append), m_path(std::move(other.m_path)), m_named(other.m_named) {
+    : m_handle(other.m_handle),
+      m_append(other.m_append),
+      m_bPinned(other.m_bPinned),
+      m_path(std::move(other.m_path)),
+      m_named(other.m_named),
+      m_systemName(std::move(other.m_systemName)) {
     other.m_handle = INVALID_HANDLE_VALUE;
     other.m_named = FileIdentity();
+    other.m_systemName.clear();
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -70,10 +76,13 @@ File& File::operator=(File&& other) noexcept {
         Close();
         m_handle = other.m_handle;
         m_append = other.m_append;
+        m_bPinned = other.m_bPinned;
         m_path = std::move(other.m_path);
         m_named = other.m_named;
+        m_systemName = std::move(other.m_systemName);
         other.m_handle = INVALID_HANDLE_VALUE;
         other.m_named = FileIdentity();
+        other.m_systemName.clear();
     }
     return *this;
 }
@@ -177,7 +186,7 @@ bool File::CreateOwn(const std::string& folder, const std::string& kind, std::st
 FileIdentity File::Identity() {
     if (!Usable(m_handle)) return FileIdentity();
     if (!m_named.valid) {
-        m_named = HandleIdentity(m_handle);
+        m_named = HandleIdentity(m_handle, &m_systemName);
         return m_named;
     }
     // The volume and file number are the handle's for good; what it holds is asked again.
@@ -299,6 +308,7 @@ bool File::Close() {
     m_handle = INVALID_HANDLE_VALUE;
     m_path.clear();
     m_named = FileIdentity();
+    m_systemName.clear();
     return CloseHandle(handle) != 0;
 }
 

@@ -60,9 +60,10 @@ bool Query(HANDLE handle, InformationClass infoClass, void* record, ULONG size) 
     return call != nullptr && call(handle, &status, record, size, infoClass) >= 0;
 }
 
-// The system's name of the folder that holds the handle's file: its volume's device and the
-// path on it. Two files in one folder lie on one volume, whatever links led to them.
-bool FolderNameOf(HANDLE handle, std::wstring& folder) {
+// The system's name of the handle's file: its volume's device and the path on it, links
+// followed (Wine names a Unix link's target). Two files in one folder lie on one volume,
+// whatever links led to them.
+bool ObjectNameOf(HANDLE handle, std::wstring& name) {
     static const QueryObject call = NtCall<QueryObject>("NtQueryObject");
     if (call == nullptr) return false;
     std::vector<BYTE> record(FIRST_NAME_BYTES);
@@ -73,11 +74,15 @@ bool FolderNameOf(HANDLE handle, std::wstring& folder) {
         status = call(handle, OBJECT_NAME_INFORMATION, record.data(), needed, &needed);
     }
     if (status < 0) return false;
-    const CountedName* name = reinterpret_cast<const CountedName*>(record.data());
-    const std::wstring path(name->buffer, name->length / sizeof(wchar_t));
-    const size_t separator = path.find_last_of(L'\\');
+    const CountedName* counted = reinterpret_cast<const CountedName*>(record.data());
+    name.assign(counted->buffer, counted->length / sizeof(wchar_t));
+    return true;
+}
+
+bool FolderOf(const std::wstring& name, std::wstring& folder) {
+    const size_t separator = name.find_last_of(L'\\');
     if (separator == std::wstring::npos || separator == 0) return false;
-    folder = path.substr(0, separator);
+    folder = name.substr(0, separator);
     return true;
 }
 
@@ -133,12 +138,16 @@ bool ReadHolding(HANDLE handle, FileIdentity& identity) {
     return true;
 }
 
-FileIdentity HandleIdentity(HANDLE handle) {
+FileIdentity HandleIdentity(HANDLE handle, std::wstring* name) {
+    if (name != nullptr) name->clear();
     if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
     FileIdentity identity;
     uint64_t fileNumber = 0;
+    std::wstring object;
     std::wstring folder;
-    if (!Query(handle, INTERNAL_INFORMATION, &fileNumber, sizeof fileNumber) || !FolderNameOf(handle, folder) ||
+    const bool named = ObjectNameOf(handle, object);
+    if (named && name != nullptr) *name = object;
+    if (!Query(handle, INTERNAL_INFORMATION, &fileNumber, sizeof fileNumber) || !named || !FolderOf(object, folder) ||
         !Volumes().Find(folder, identity.volume)) {
         identity = AskedIdentity(handle);
         if (identity.valid && !folder.empty()) Volumes().Keep(folder, identity.volume);
@@ -147,6 +156,11 @@ FileIdentity HandleIdentity(HANDLE handle) {
     identity.fileId = fileNumber;
     identity.valid = ReadHolding(handle, identity);
     return identity.valid ? identity : AskedIdentity(handle);
+}
+
+std::wstring ObjectName(HANDLE handle) {
+    std::wstring name;
+    return handle != INVALID_HANDLE_VALUE && ObjectNameOf(handle, name) ? name : std::wstring();
 }
 
 void ForgetVolumes() { Volumes().Forget(); }

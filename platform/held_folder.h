@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class File;
+
 enum class FolderOpen { Opened, Link, Failed };
 
 class HeldFolder {
@@ -31,6 +33,19 @@ public:
     // this folder (a Unix link under Wine) is a link. Its identity names the file (volume and
     // number; on Windows nothing more, and nothing for a folder).
     EntryInfo Inspect(const std::string& name) const;
+    // What an entry seems to be, for a walk that hands its files to jobs: as Inspect says
+    // elsewhere; on Windows from its attributes alone, so a file has no identity yet and a
+    // Unix link under Wine looks like the file it leads to: the job's own open tells both
+    // (HoldsOpen), at the cost of no handle of its own.
+    EntryInfo Glance(const std::string& name) const;
+    // What an entry Inspect or Glance saw as `seen` is now. Elsewhere than on Windows it is
+    // looked at again in full. On Windows, where only an open handle tells a Unix link under
+    // Wine from its file, a file's attributes are looked at again and the identity seen, if
+    // any, is kept: the file a job then opens is proved by that identity and by HoldsOpen.
+    EntryInfo Recheck(const std::string& name, const EntryInfo& seen) const;
+    // Whether an open file is this folder's entry `name` itself, not a file that a link put
+    // there leads to.
+    bool HoldsOpen(const std::string& name, File& file) const;
     // A path to the entry that runs through this handle, for steps that take a path: Linux
     // resolves it through the held folder, whatever its path leads to now; on Windows, where
     // a held folder can be neither renamed nor removed, it is the folder's path.

@@ -12,6 +12,7 @@
 
 #include "platform/entry_posix.h"
 #include "platform/faults.h"
+#include "platform/file.h"
 #include "platform/retry_posix.h"
 
 namespace platform {
@@ -114,6 +115,16 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     struct stat info;
     if (m_impl->fd < 0 || ::fstatat(m_impl->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryInfo();
     return detail::EntryFromStat(info);
+}
+
+EntryInfo HeldFolder::Glance(const std::string& name) const { return Inspect(name); }
+
+EntryInfo HeldFolder::Recheck(const std::string& name, const EntryInfo&) const { return Inspect(name); }
+
+bool HeldFolder::HoldsOpen(const std::string& name, File& file) const {
+    // The name leads to the open file itself, not through a link put in its place meanwhile.
+    const EntryInfo entry = Inspect(name);
+    return entry.kind == EntryKind::Regular && entry.identity.SameFile(file.Identity());
 }
 
 std::string HeldFolder::EntryPath(const std::string& name) const { return HandlePath(m_impl->fd) + '/' + name; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/file.h"
 #include "platform/file_info_win.h"
 #include "platform/wide_win.h"
 
@@ -125,6 +126,14 @@ bool InItsFolder(const std::wstring& folder, const std::string& name, const std:
     return lstrcmpiW(JoinVolumePath(folder, name).c_str(), entry.c_str()) == 0;
 }
 
+// What attributes say an entry is; a regular file may yet be a Unix link under Wine.
+EntryKind KindOf(DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::Other : EntryKind::Regular;
+}
+
 std::string WithoutLongPrefix(const std::wstring& path) {
     const std::string text = FromWide(path);
     if (text.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + text.substr(8);
@@ -142,6 +151,7 @@ struct HeldFolder::Impl {
         if (!handle.IsOpen()) return FolderOpen::Failed;
         path = folderPath;
         place = VolumePathOf(handle.Get());
+        name = ObjectName(handle.Get());
         BY_HANDLE_FILE_INFORMATION info;
         volumeKnown = GetFileInformationByHandle(handle.Get(), &info) != 0;
         volume = volumeKnown ? info.dwVolumeSerialNumber : 0;
@@ -151,6 +161,7 @@ struct HeldFolder::Impl {
     Handle handle;
     std::string path;
     std::wstring place;  // VolumePathOf the handle
+    std::wstring name;   // ObjectName of the handle, in the form File keeps of its own
     // Its entries' volume: an entry on another one (a Unix link under Wine) is not in it.
     bool volumeKnown = false;
     uint64_t volume = 0;
@@ -205,18 +216,9 @@ bool HeldFolder::List(std::vector<std::string>& names) const {
 EntryInfo HeldFolder::Inspect(const std::string& name) const {
     EntryInfo entry;
     const std::string path = EntryPath(name);
-    const DWORD attributes = GetFileAttributesW(FileSystemPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return entry;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        entry.kind = EntryKind::Link;
-        return entry;
-    }
+    entry.kind = KindOf(GetFileAttributesW(FileSystemPath(path).c_str()));
     // A folder is checked as it is opened.
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        entry.kind = EntryKind::Folder;
-        return entry;
-    }
-    entry.kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::Other : EntryKind::Regular;
+    if (entry.kind != EntryKind::Regular && entry.kind != EntryKind::Other) return entry;
     const Handle file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
     DWORD links = 1;
     entry.links = file.IsOpen() && LinksOf(file.Get(), links) ? links : 1;
@@ -231,6 +233,31 @@ EntryInfo HeldFolder::Inspect(const std::string& name) const {
     // Under Wine a Unix link to a file shows as the file it leads to, but for its path.
     if (!InItsFolder(m_impl->place, name, VolumePathOf(file.Get()))) entry.kind = EntryKind::Link;
     return entry;
+}
+
+EntryInfo HeldFolder::Glance(const std::string& name) const {
+    EntryInfo entry;
+    entry.kind = KindOf(GetFileAttributesW(FileSystemPath(EntryPath(name)).c_str()));
+    return entry;
+}
+
+EntryInfo HeldFolder::Recheck(const std::string& name, const EntryInfo& seen) const {
+    if (seen.kind != EntryKind::Regular) return Inspect(name);
+    // A look by handle would cost as much as the job's own open, which HoldsOpen checks.
+    EntryInfo entry = Glance(name);
+    if (entry.kind != EntryKind::Regular) return entry;
+    entry.links = seen.links;
+    entry.identity = seen.identity;
+    return entry;
+}
+
+bool HeldFolder::HoldsOpen(const std::string& name, File& file) const {
+    if (!file.IsOpen() || !file.Identity().valid) return false;
+    // Named as the system names the folder's handle, when both names are known (the file's
+    // comes with its identity).
+    if (!m_impl->name.empty() && !file.m_systemName.empty())
+        return lstrcmpiW(JoinVolumePath(m_impl->name, name).c_str(), file.m_systemName.c_str()) == 0;
+    return InItsFolder(m_impl->place, name, VolumePathOf(static_cast<HANDLE>(file.m_handle)));
 }
 
 std::string HeldFolder::EntryPath(const std::string& name) const { return JoinPath(m_impl->path, name); }

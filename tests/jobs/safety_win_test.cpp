@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/faults.h"
+#include "platform/wide_win.h"
 #include "tests/jobs/job_fixture.h"
 #include "tests/support/wine_path.h"
 
@@ -49,6 +50,61 @@ TEST_F(WinSafetyTest, UnixLinksInAWalkedTreeAreRefusedAsLinksUnderWine) {
         EXPECT_EQ(OwnFilesIn(at("outside")), std::vector<std::string>());
     }
     EXPECT_EQ(ReadText(at("tree\\plain.txt")), "in the tree");
+}
+
+// Runs a command of this machine's own (Wine starts Unix programs) and waits until it has
+// made the folder `done` (a Unix process's handle does not tell its end).
+void RunUnixCommand(const std::string& command, const std::string& done) {
+    std::wstring line = platform::ToWide("Z:\\bin\\sh -c \"" + command + " && mkdir '" + done + "'\"");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::wstring seen = platform::ToWide(WindowsPath(done));
+    for (int i = 0; i < 1000 && GetFileAttributesW(seen.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+    ASSERT_TRUE(RemoveDirectoryW(seen.c_str())) << command;
+}
+
+// Another program moves a walked file out of its folder and leaves a Unix link to it in its
+// place after the walk looked at it and before the job opens it: the same file, reached
+// through a link, is refused as one, in both directions.
+TEST_F(WinSafetyTest, AFileSwappedForAUnixLinkToItselfBeforeItsJobIsRefusedUnderWine) {
+    if (!UnderWine()) GTEST_SKIP() << "Unix links are Wine's";
+    const std::string unixRoot = std::string(WINE_LINKS_TREE) + "/swap-" + std::to_string(GetCurrentProcessId());
+    const std::string done = unixRoot + "-done";
+    struct Swap {
+        std::string command;
+        std::string done;
+        static void Run(void* swap) {
+            RunUnixCommand(static_cast<Swap*>(swap)->command, static_cast<Swap*>(swap)->done);
+        }
+    };
+    const std::string root = WindowsPath(unixRoot);
+    const std::string folder = platform::JoinPath(root, "walked");
+    const std::string victim = platform::JoinPath(folder, "victim.txt");
+    const std::string away = platform::JoinPath(root, "away.txt");
+    for (const WalkMode mode : {WALK_ENCRYPT, WALK_DECRYPT}) {
+        SCOPED_TRACE(mode);
+        RunUnixCommand("rm -rf '" + unixRoot + "' && mkdir -p '" + unixRoot + "/walked'", done);
+        WriteText(victim, "in the walked folder");
+        Swap swap{"mv '" + unixRoot + "/walked/victim.txt' '" + unixRoot + "/away.txt' && ln -s ../away.txt '" +
+                  unixRoot + "/walked/victim.txt'",
+                  done};
+        platform::faults::Hook(platform::faults::Op::Lock, 1, &Swap::Run, &swap);
+        jobs.BeginBatch();
+        jobs.RunPaths({folder}, mode, TEST_PASSWORD);
+        platform::faults::Disarm();
+        ASSERT_EQ(ReadText(away), "in the walked folder") << "the file was not moved out";
+        EXPECT_EQ(view.Failure(), std::vector<std::string>{victim + SUFFIX_LINK});
+        EXPECT_EQ(view.Success().size(), 0u);
+        // Still the link to the file as it was: nothing sealed or opened in its place.
+        EXPECT_EQ(ReadText(victim), "in the walked folder");
+        EXPECT_EQ(OwnFilesIn(folder), std::vector<std::string>());
+    }
+    RunUnixCommand("rm -rf '" + unixRoot + "'", done);
 }
 
 TEST_F(WinSafetyTest, HiddenAndSystemAttributesComeThroughEncryptionAndDecryption) {

@@ -91,6 +91,30 @@ TEST(PosixHeldFolder, ReachesItsEntriesThroughTheHandleNeverThroughALink) {
     EXPECT_EQ(sub.OpenIn(held, "a sub"), platform::FolderOpen::Link);
 }
 
+// A file opened at an entry is that entry only while the name leads to it without a link:
+// moved out and linked back, it is the same file but no longer the folder's.
+TEST(PosixHeldFolder, HoldsAnOpenFileOnlyAtItsOwnName) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("walked");
+    WriteText(platform::JoinPath(folder, "b"), "in the folder");
+    WriteText(platform::JoinPath(folder, "other"), "another file");
+    platform::HeldFolder held;
+    ASSERT_EQ(held.Open(folder), platform::FolderOpen::Opened);
+    platform::File file;
+    ASSERT_TRUE(file.Open(held.EntryPath("b"), platform::OpenMode::Read));
+    EXPECT_TRUE(held.HoldsOpen("b", file));
+    EXPECT_FALSE(held.HoldsOpen("other", file));
+    EXPECT_FALSE(held.HoldsOpen("missing", file));
+
+    const std::string moved = dir.File("moved");
+    ASSERT_EQ(0, ::rename(platform::JoinPath(folder, "b").c_str(), moved.c_str()));
+    ASSERT_EQ(0, ::symlink(moved.c_str(), platform::JoinPath(folder, "b").c_str()));
+    EXPECT_FALSE(held.HoldsOpen("b", file));
+    platform::File throughLink;
+    ASSERT_TRUE(throughLink.Open(held.EntryPath("b"), platform::OpenMode::Read));
+    EXPECT_FALSE(held.HoldsOpen("b", throughLink));
+}
+
 TEST(PosixAttributes, ReadOnlyTouchesOnlyTheWriteBits) {
     ScratchDir dir;
     const std::string path = dir.File("file");
