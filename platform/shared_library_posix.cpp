@@ -10,7 +10,9 @@ SharedLibrary::~SharedLibrary() {
 
 bool SharedLibrary::Open(const std::string& path) {
     if (m_module) return false;
-    m_module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the close, as a linked library is: what it still holds at exit stays
+    // its own rather than memory nobody can reach.
+    m_module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     return m_module != nullptr;
 }
 
