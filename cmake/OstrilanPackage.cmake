@@ -38,7 +38,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${OSTRILAN_WEB_HOST}/help/Ostrilan.html")
-# The dependencies are the shared libraries the tool links, as dpkg-shlibdeps finds them.
+# The dependencies are the shared libraries the tool links, as dpkg-shlibdeps finds them, and
+# libgcrypt, which the strong container loads when it is first used.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgcrypt20 (>= 1.10.0)")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -1,8 +1,11 @@
 #pragma once
-// The few functions of libgcrypt that the strong container uses, behind one table: the native
-// build links the library, the Windows build loads its DLLs from the program's folder at run
-// time, so the program runs without them and only the strong container is missing.
+// The few functions of libgcrypt that the strong container uses, behind one table, loaded the
+// first time the strong container is used: the Windows build from the program's folder, so the
+// program runs without the DLLs and only the strong container is missing; the native build from
+// the system's libraries, so a job of the older container never pays for loading it.
 #include <gcrypt.h>
+
+#include "platform/shared_library.h"
 
 struct GcryptApi {
     decltype(&gcry_check_version) check_version;
@@ -31,5 +34,5 @@ struct GcryptApi {
 // buffers are wiped instead); null when the library cannot be had, or is older than 1.10.
 const GcryptApi* Gcrypt();
 
-// One platform's way to fill the table; false when a function is missing.
-bool BindGcryptApi(GcryptApi& api);
+// One platform's way to find the library; false when it cannot be loaded.
+bool OpenGcryptLibrary(platform::SharedLibrary& library);

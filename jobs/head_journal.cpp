@@ -1,7 +1,9 @@
 #include "jobs/head_journal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gz/crc32.h"
@@ -168,10 +170,13 @@ bool CHeadJournal::Retire() {
     // outlast its job in a file any more than in the one a removed journal was.
     if (!m_file.IsOpen() && !m_file.Open(m_path, platform::OpenMode::Update)) return false;
     const int64_t size = m_file.Size();
-    const std::vector<uint8_t> zeros(size > static_cast<int64_t>(MAGIC_SIZE) ? size - MAGIC_SIZE : 0, 0);
+    const size_t cleared = size > static_cast<int64_t>(MAGIC_SIZE) ? static_cast<size_t>(size) - MAGIC_SIZE : 0;
+    // Zeroed by the system, not written here: the job's memory stays as small as it was.
+    const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(static_cast<uint8_t*>(std::calloc(cleared, 1)),
+                                                              &std::free);
     const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
     // Once marked, the job is done whatever the clearing does: the next record overwrites it.
-    if (marked && !zeros.empty()) m_file.Write(zeros.data(), zeros.size());
+    if (marked && cleared > 0 && zeros) m_file.Write(zeros.get(), cleared);
     return m_file.Close() && marked;
 }
 
@@ -301,10 +306,13 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     const int64_t size = file.Size();
     if (size < 0) return READ_FAILED;
     if (size < static_cast<int64_t>(MAGIC_SIZE) || size > static_cast<int64_t>(LargestRecord())) return READ_DAMAGED;
+    // A reused journal that holds no record is read no further, and costs no buffer of its
+    // length: every job looks at it once.
+    uint8_t mark[MAGIC_SIZE];
+    if (file.Read(mark, MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE)) return READ_FAILED;
+    if (std::memcmp(mark, JOURNAL_EMPTY, MAGIC_SIZE) == 0) return READ_EMPTY;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    // A reused journal that holds no record is read no further.
-    if (file.Read(bytes.data(), MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE)) return READ_FAILED;
-    if (std::memcmp(bytes.data(), JOURNAL_EMPTY, MAGIC_SIZE) == 0) return READ_EMPTY;
+    std::memcpy(bytes.data(), mark, MAGIC_SIZE);
     const int64_t rest = size - static_cast<int64_t>(MAGIC_SIZE);
     if (file.Read(bytes.data() + MAGIC_SIZE, static_cast<size_t>(rest)) != rest) return READ_FAILED;
     const platform::FileIdentity own = file.Identity();

@@ -1,5 +1,5 @@
 #pragma once
-// A library loaded at run time by the Windows build (the native build links its libraries).
+// A library loaded at run time, when it is first needed.
 #include <string>
 
 namespace platform {
@@ -11,7 +11,8 @@ public:
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-    // The library at this full path; the libraries it needs are looked for in its folder first.
+    // The library at this path: on Windows a full path, whose folder is searched first for the
+    // libraries it needs; elsewhere a file name too, found where the system finds linked libraries.
     bool Open(const std::string& path);
     bool IsOpen() const { return m_module != nullptr; }
     // The address of an exported function, or null.
