@@ -101,8 +101,7 @@ for want in "Package: ostrilan" "Version: $version" "Architecture: amd64"; do
   grep -qF " $want" <<<"$info" || { echo "$info"; fail "control has no '$want'"; }
 done
 depends=$(dpkg-deb --field "$deb" Depends)
-# The C++ runtime and zlib are inside the tool.
-for lib in libc6 libacl1 libattr1 libgcrypt20; do
+for lib in libc6 libstdc++6 zlib1g libacl1 libattr1 libgcrypt20; do
   grep -qF ", $lib (>= " <<<", $depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)
