@@ -10,13 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "jobs/job_view.h"
+#include "jobs/forwarding_view.h"
 
-class CFlushedLinesView : public IJobView {
+class CFlushedLinesView : public CForwardingView {
 public:
-    explicit CFlushedLinesView(IJobView& view) : m_view(view) {}
-    CFlushedLinesView(const CFlushedLinesView&) = delete;
-    CFlushedLinesView& operator=(const CFlushedLinesView&) = delete;
+    explicit CFlushedLinesView(IJobView& view) : CForwardingView(view) {}
 
     // A rename to path is done, or about to be, and its folder's flush is owed.
     void Owe(const std::string& path);
@@ -34,12 +32,7 @@ public:
     // The held lines count as shown: they are the batch's, only later on the screen.
     int ListCount(ListId list) const override;
     std::string ListLine(ListId list, int index) const override;
-    void SetStatusText(const std::string& text) override { m_view.SetStatusText(text); }
     void ShowWaiting(const std::string& text) override;
-    int MeasureLineWidth(const std::string& line) override { return m_view.MeasureLineWidth(line); }
-    int ListExtent(ListId list) const override { return m_view.ListExtent(list); }
-    void SetListExtent(ListId list, int pixels) override { m_view.SetListExtent(list, pixels); }
-    bool StopRequested() override { return m_view.StopRequested(); }
     void FileJobDone() override;
     void FileProgress(int64_t done, int64_t total) override;
 
@@ -47,7 +40,6 @@ private:
     // Lines held long enough are shown, whatever comes next.
     void SettleWhenDue();
 
-    IJobView& m_view;
     std::string m_owedFolder;
     bool m_bOwed = false;
     std::vector<std::pair<ListId, std::string>> m_held;

@@ -5,14 +5,12 @@
 #include <functional>
 #include <utility>
 
-#include "jobs/job_view.h"
+#include "jobs/forwarding_view.h"
 
-class COrderedView : public IJobView {
+class COrderedView : public CForwardingView {
 public:
     COrderedView(IJobView& view, std::function<void()> finishEarlier)
-        : m_view(view), m_finishEarlier(std::move(finishEarlier)) {}
-    COrderedView(const COrderedView&) = delete;
-    COrderedView& operator=(const COrderedView&) = delete;
+        : CForwardingView(view), m_finishEarlier(std::move(finishEarlier)) {}
 
     void ShowMessage(const std::string& text) override {
         m_finishEarlier();
@@ -26,18 +24,7 @@ public:
         m_finishEarlier();
         m_view.ClearList(list);
     }
-    int ListCount(ListId list) const override { return m_view.ListCount(list); }
-    std::string ListLine(ListId list, int index) const override { return m_view.ListLine(list, index); }
-    void SetStatusText(const std::string& text) override { m_view.SetStatusText(text); }
-    void ShowWaiting(const std::string& text) override { m_view.ShowWaiting(text); }
-    int MeasureLineWidth(const std::string& line) override { return m_view.MeasureLineWidth(line); }
-    int ListExtent(ListId list) const override { return m_view.ListExtent(list); }
-    void SetListExtent(ListId list, int pixels) override { m_view.SetListExtent(list, pixels); }
-    bool StopRequested() override { return m_view.StopRequested(); }
-    void FileJobDone() override { m_view.FileJobDone(); }
-    void FileProgress(int64_t done, int64_t total) override { m_view.FileProgress(done, total); }
 
 private:
-    IJobView& m_view;
     std::function<void()> m_finishEarlier;
 };
