@@ -35,6 +35,26 @@ std::wstring ObjectName(HANDLE handle);
 // What the file holds now: its length, last write and names; the rest of identity stays.
 bool ReadHolding(HANDLE handle, FileIdentity& identity);
 
+// Records of NtQueryInformationFile, which every version has; the change time is only here
+// before Vista.
+struct BasicInformation {
+    LARGE_INTEGER creation;
+    LARGE_INTEGER lastAccess;
+    LARGE_INTEGER lastWrite;
+    LARGE_INTEGER change;
+    ULONG attributes;
+};
+struct StandardInformation {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    ULONG numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+enum InformationClass { BASIC_INFORMATION = 4, STANDARD_INFORMATION = 5, INTERNAL_INFORMATION = 6 };
+// One record of an open file; false where the call fails.
+bool QueryInformation(HANDLE handle, InformationClass infoClass, void* record, ULONG size);
+
 // Records of GetFileInformationByHandleEx, which came with Vista; the headers of this XP
 // build leave them out.
 struct BasicHandleInfo {

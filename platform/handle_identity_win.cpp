@@ -19,26 +19,11 @@ struct StatusBlock {
     };
     ULONG_PTR information;
 };
-struct BasicInformation {
-    LARGE_INTEGER creation;
-    LARGE_INTEGER lastAccess;
-    LARGE_INTEGER lastWrite;
-    LARGE_INTEGER change;
-    ULONG attributes;
-};
-struct StandardInformation {
-    LARGE_INTEGER allocationSize;
-    LARGE_INTEGER endOfFile;
-    ULONG numberOfLinks;
-    BOOLEAN deletePending;
-    BOOLEAN directory;
-};
 struct CountedName {
     USHORT length;
     USHORT maximumLength;
     wchar_t* buffer;
 };
-enum InformationClass { BASIC_INFORMATION = 4, STANDARD_INFORMATION = 5, INTERNAL_INFORMATION = 6 };
 constexpr int OBJECT_NAME_INFORMATION = 1;
 constexpr LONG STATUS_BUFFER_OVERFLOW = static_cast<LONG>(0x80000005L);
 constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004L);
@@ -54,11 +39,6 @@ Call NtCall(const char* name) {
     return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
 }
 
-bool Query(HANDLE handle, InformationClass infoClass, void* record, ULONG size) {
-    static const QueryInformationFile call = NtCall<QueryInformationFile>("NtQueryInformationFile");
-    StatusBlock status = {};
-    return call != nullptr && call(handle, &status, record, size, infoClass) >= 0;
-}
 
 // The system's name of the handle's file: its volume's device and the path on it, links
 // followed (Wine names a Unix link's target). Two files in one folder lie on one volume,
@@ -126,11 +106,17 @@ FileIdentity AskedIdentity(HANDLE handle) {
 
 }  // namespace
 
+bool QueryInformation(HANDLE handle, InformationClass infoClass, void* record, ULONG size) {
+    static const QueryInformationFile call = NtCall<QueryInformationFile>("NtQueryInformationFile");
+    StatusBlock status = {};
+    return call != nullptr && call(handle, &status, record, size, infoClass) >= 0;
+}
+
 bool ReadHolding(HANDLE handle, FileIdentity& identity) {
     BasicInformation basic = {};
     StandardInformation standard = {};
-    if (!Query(handle, BASIC_INFORMATION, &basic, sizeof basic) ||
-        !Query(handle, STANDARD_INFORMATION, &standard, sizeof standard))
+    if (!QueryInformation(handle, BASIC_INFORMATION, &basic, sizeof basic) ||
+        !QueryInformation(handle, STANDARD_INFORMATION, &standard, sizeof standard))
         return false;
     identity.length = standard.endOfFile.QuadPart;
     identity.lastWrite = static_cast<uint64_t>(basic.lastWrite.QuadPart);
@@ -147,8 +133,8 @@ FileIdentity HandleIdentity(HANDLE handle, std::wstring* name) {
     std::wstring folder;
     const bool named = ObjectNameOf(handle, object);
     if (named && name != nullptr) *name = object;
-    if (!Query(handle, INTERNAL_INFORMATION, &fileNumber, sizeof fileNumber) || !named || !FolderOf(object, folder) ||
-        !Volumes().Find(folder, identity.volume)) {
+    if (!QueryInformation(handle, INTERNAL_INFORMATION, &fileNumber, sizeof fileNumber) || !named ||
+        !FolderOf(object, folder) || !Volumes().Find(folder, identity.volume)) {
         identity = AskedIdentity(handle);
         if (identity.valid && !folder.empty()) Volumes().Keep(folder, identity.volume);
         return identity;
