@@ -93,6 +93,24 @@ def warm(path):
                     pass
 
 
+def small_file_folders(root, names, count, seed):
+    """A folder per name under root, each holding the same `count` small random files, page-cached;
+    the folders by name, and the files' bytes to check what comes back."""
+    rng = random.Random(seed)
+    contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(count)]
+    folders = {n: os.path.join(root, n) for n in names}
+    for folder in folders.values():
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for i, data in enumerate(contents):
+            with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+                f.write(data)
+    subprocess.run(["sync"], check=True)
+    for folder in folders.values():
+        warm(folder)
+    return folders, contents
+
+
 def report(name, seconds):
     med = statistics.median(seconds)
     print(f"  {name:<42} median {med * 1000:9.1f} ms  (runs: {', '.join(f'{s * 1000:.1f}' for s in seconds)})",
@@ -327,18 +345,7 @@ class Bench:
         runs = max(1, self.args.runs // 2)
         print(f"\n{FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
         names = ["ostrilan", "floor", "floor-synced"] + (["baseline"] if self.baseline else [])
-        folders = {n: os.path.join(self.data, "folder", n) for n in names}
-        rng = random.Random(10000)
-        contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(FOLDER_FILES)]
-        for folder in folders.values():
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            for i, data in enumerate(contents):
-                with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
-                    f.write(data)
-        subprocess.run(["sync"], check=True)
-        for folder in folders.values():
-            warm(folder)
+        folders, contents = small_file_folders(os.path.join(self.data, "folder"), names, FOLDER_FILES, 10000)
         enc, dec, floor, synced, base_enc, base_dec = [], [], [], [], [], []
         for _ in range(runs):
             enc.append(self.seal("encrypt", folders["ostrilan"]))
@@ -479,18 +486,8 @@ class WindowsBench:
         runs = max(1, self.args.runs // 2)
         print(f"\nWindows build under Wine: {WINDOWS_FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
         names = ["ostrilan", "floor"] + (["baseline"] if self.baseline else [])
-        folders = {n: os.path.join(self.args.data_dir, "windows-folder", n) for n in names}
-        rng = random.Random(1000)
-        contents = [rng.randbytes(FOLDER_FILE_SIZE) for _ in range(WINDOWS_FOLDER_FILES)]
-        for folder in folders.values():
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            for i, data in enumerate(contents):
-                with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
-                    f.write(data)
-        subprocess.run(["sync"], check=True)
-        for folder in folders.values():
-            warm(folder)
+        folders, contents = small_file_folders(os.path.join(self.args.data_dir, "windows-folder"), names,
+                                               WINDOWS_FOLDER_FILES, 1000)
         def seal(verb, tool=self.tool, folder=folders["ostrilan"]):
             return run(["wine", tool, verb, "--password-stdin", wine_path(folder)], stdin=PASSWORD, env=self.env)
         enc, dec, floor, base_enc, base_dec = [], [], [], [], []
