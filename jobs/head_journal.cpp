@@ -18,10 +18,11 @@ namespace {
 // Layout: magic; the record's length; the journal file's own volume, number and birth; path
 // length, path; the file's volume, number, length, birth, change and last write; the clock
 // as it was written; head length, direction (0 undo, 1 redo), the CRC-32 of each page of
-// the head not held (undo: the new head; redo: the old), the head held; times valid, three
-// times; CRC-32 of all before. A reused journal file may be longer than its record. An
-// older layout is not read.
-const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '5'};
+// the head not held (undo: the new head; redo: the old), a byte for each page of the head
+// held (1 stored, 0 all zero and left out: a sealed head is mostly its zero padding), its
+// stored pages; times valid, three times; CRC-32 of all before. A reused journal file may
+// be longer than its record. An older layout is not read.
+const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '6'};
 // The first bytes of a reused journal that holds no record.
 const char JOURNAL_EMPTY[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '-'};
 const size_t MAGIC_SIZE = sizeof JOURNAL_MAGIC;
@@ -89,8 +90,26 @@ std::string WithKind(const std::string& journalPath, const std::string& kind) {
 // The longest record there is: a reused journal is made this long once, so no rewrite of it
 // ever has to find room on the disk.
 size_t LargestRecord() {
-    return MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 + 1 + PageCount(MAX_HEAD_BYTES) * 4 +
+    return MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + MAX_PATH_BYTES + TARGET_SIZE + 4 + 1 + PageCount(MAX_HEAD_BYTES) * 5 +
            MAX_HEAD_BYTES + TIMES_SIZE + CHECK_SIZE;
+}
+
+bool IsZero(const uint8_t* bytes, size_t length) {
+    return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
+}
+
+// The pages of `head` a record stores, and for each page whether it is stored.
+void StoredPages(const uint8_t* head, size_t headLength, std::vector<uint8_t>& pageMap, std::vector<uint8_t>& stored) {
+    pageMap.clear();
+    stored.clear();
+    stored.reserve(headLength);
+    for (size_t page = 0; page < PageCount(headLength); ++page) {
+        const uint8_t* at = head + page * PAGE;
+        const size_t length = PageLength(headLength, page);
+        const bool keep = !IsZero(at, length);
+        pageMap.push_back(keep ? 1 : 0);
+        if (keep) stored.insert(stored.end(), at, at + length);
+    }
 }
 
 // A time the interrupted job can have given a file: from when its journal was written
@@ -168,9 +187,15 @@ bool CHeadJournal::Retire() {
     // The file stays as long as it is, for the next job. The mark first, then the record's
     // bytes cleared: an undo record of an encryption held the plain head, which must not
     // outlast its job in a file any more than in the one a removed journal was.
+    // Only the record this job wrote: the rest was cleared before, and bytes rewritten that
+    // need not be would go to the disk with the next record's flush.
     if (!m_file.IsOpen() && !m_file.Open(m_path, platform::OpenMode::Update)) return false;
     const int64_t size = m_file.Size();
-    const size_t cleared = size > static_cast<int64_t>(MAGIC_SIZE) ? static_cast<size_t>(size) - MAGIC_SIZE : 0;
+    const size_t written = m_recordLength > 0 ? m_recordLength : static_cast<size_t>(std::max<int64_t>(size, 0));
+    const size_t cleared = std::min<int64_t>(written, size) > static_cast<int64_t>(MAGIC_SIZE)
+                               ? static_cast<size_t>(std::min<int64_t>(written, size)) - MAGIC_SIZE
+                               : 0;
+    m_recordLength = 0;
     // Zeroed by the system, not written here: the job's memory stays as small as it was.
     const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(static_cast<uint8_t*>(std::calloc(cleared, 1)),
                                                               &std::free);
@@ -178,6 +203,22 @@ bool CHeadJournal::Retire() {
     // Once marked, the job is done whatever the clearing does: the next record overwrites it.
     if (marked && cleared > 0 && zeros) m_file.Write(zeros.get(), cleared);
     return m_file.Close() && marked;
+}
+
+void CHeadJournal::ClearRemnant() {
+    if (m_storage != JOURNAL_REUSED) return;
+    // A job killed while it wrote its record left part of it after the empty mark (an
+    // encryption's, the plain head); each job clears only its own record, so it goes now.
+    platform::File file;
+    if (!file.Open(m_path, platform::OpenMode::Update) || !file.IsPrivate()) return;
+    const int64_t size = file.Size();
+    if (size <= static_cast<int64_t>(MAGIC_SIZE) || size > static_cast<int64_t>(LargestRecord())) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size) - MAGIC_SIZE);
+    if (!file.Seek(static_cast<int64_t>(MAGIC_SIZE)) ||
+        file.Read(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()) || IsZero(bytes.data(), bytes.size()))
+        return;
+    std::fill(bytes.begin(), bytes.end(), 0);
+    if (file.Seek(static_cast<int64_t>(MAGIC_SIZE))) file.Write(bytes.data(), bytes.size());
 }
 
 namespace {
@@ -215,19 +256,18 @@ bool CHeadJournal::WriteDirected(const Target& target, Direction direction, cons
         m_file.Close();
         return false;
     }
-    std::vector<uint8_t> front;
-    std::vector<uint8_t> back;
-    BuildRecord(target, m_file.Identity(), m_file.Clock(), direction, head, headLength, otherPageChecks, front, back);
-    return WriteInPlace(front, head, headLength, back);
+    const RecordBytes record = RecordOf(target, m_file.Identity(), m_file.Clock(), direction, head, headLength, otherPageChecks);
+    return WriteInPlace(record);
 }
 
-bool CHeadJournal::WriteInPlace(const std::vector<uint8_t>& front, const uint8_t* head, size_t headLength,
-                                const std::vector<uint8_t>& back) {
+bool CHeadJournal::WriteInPlace(const RecordBytes& record) {
+    m_recordLength = record.Length();
     // The mark last: until it is written the file holds no record, whatever else is in it.
     bool written = m_file.Seek(static_cast<int64_t>(MAGIC_SIZE)) &&
-                   m_file.Write(front.data() + MAGIC_SIZE, front.size() - MAGIC_SIZE) &&
-                   m_file.Write(head, headLength) && m_file.Write(back.data(), back.size()) && m_file.Seek(0) &&
-                   m_file.Write(front.data(), MAGIC_SIZE);
+                   m_file.Write(record.front.data() + MAGIC_SIZE, record.front.size() - MAGIC_SIZE) &&
+                   m_file.Write(record.stored.data(), record.stored.size()) &&
+                   m_file.Write(record.back.data(), record.back.size()) && m_file.Seek(0) &&
+                   m_file.Write(record.front.data(), MAGIC_SIZE);
     written = written && m_file.Flush();
     if (written) return true;
     // Its head was never touched: a record that may have reached the file is of no use.
@@ -235,14 +275,17 @@ bool CHeadJournal::WriteInPlace(const std::vector<uint8_t>& front, const uint8_t
     return false;
 }
 
-void CHeadJournal::BuildRecord(const Target& target, const platform::FileIdentity& own,
-                               const platform::FileClock& ownClock, Direction direction, const uint8_t* head,
-                               size_t headLength, const std::vector<uint32_t>& otherPageChecks,
-                               std::vector<uint8_t>& front, std::vector<uint8_t>& back) {
-    // The head goes to the file from the caller's buffer: only the small fields around it are built here.
+CHeadJournal::RecordBytes CHeadJournal::RecordOf(const Target& target, const platform::FileIdentity& own,
+                                                 const platform::FileClock& ownClock, Direction direction,
+                                                 const uint8_t* head, size_t headLength,
+                                                 const std::vector<uint32_t>& otherPageChecks) {
+    RecordBytes record;
+    std::vector<uint8_t> pageMap;
+    StoredPages(head, headLength, pageMap, record.stored);
+    std::vector<uint8_t>& front = record.front;
     front.assign(JOURNAL_MAGIC, JOURNAL_MAGIC + MAGIC_SIZE);
     const size_t length = MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + target.path.size() + TARGET_SIZE + 4 + 1 +
-                          otherPageChecks.size() * 4 + headLength + TIMES_SIZE + CHECK_SIZE;
+                          otherPageChecks.size() * 4 + pageMap.size() + record.stored.size() + TIMES_SIZE + CHECK_SIZE;
     AppendLe32(front, static_cast<uint32_t>(length));
     AppendLe64(front, own.volume);
     AppendLe64(front, own.fileId);
@@ -259,15 +302,17 @@ void CHeadJournal::BuildRecord(const Target& target, const platform::FileIdentit
     AppendLe32(front, static_cast<uint32_t>(headLength));
     front.push_back(direction);
     for (uint32_t pageCheck : otherPageChecks) AppendLe32(front, pageCheck);
-    back.clear();
+    front.insert(front.end(), pageMap.begin(), pageMap.end());
+    std::vector<uint8_t>& back = record.back;
     back.push_back(target.times.valid ? 1 : 0);
     AppendLe64(back, target.times.creation);
     AppendLe64(back, target.times.lastAccess);
     AppendLe64(back, target.times.lastWrite);
     uint32_t check = Crc32(0, front.data(), front.size());
-    check = Crc32(check, head, headLength);
+    check = Crc32(check, record.stored.data(), record.stored.size());
     check = Crc32(check, back.data(), back.size());
     AppendLe32(back, check);
+    return record;
 }
 
 bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
@@ -283,15 +328,13 @@ bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const 
     const platform::FileIdentity own = file.Identity();
     const platform::FileClock ownClock = file.Clock();
 
-    std::vector<uint8_t> front;
-    std::vector<uint8_t> back;
-    BuildRecord(target, own, ownClock, direction, head, headLength, otherPageChecks, front, back);
+    const RecordBytes record = RecordOf(target, own, ownClock, direction, head, headLength, otherPageChecks);
     // A reused journal gets its full length now, once.
-    const size_t record = front.size() + headLength + back.size();
-    const std::vector<uint8_t> room(m_storage == JOURNAL_REUSED ? LargestRecord() - record : 0, 0);
+    const std::vector<uint8_t> room(m_storage == JOURNAL_REUSED ? LargestRecord() - record.Length() : 0, 0);
 
-    const bool written = own.valid && ownClock.valid && file.Write(front.data(), front.size()) &&
-                         file.Write(head, headLength) && file.Write(back.data(), back.size()) &&
+    const bool written = own.valid && ownClock.valid && file.Write(record.front.data(), record.front.size()) &&
+                         file.Write(record.stored.data(), record.stored.size()) &&
+                         file.Write(record.back.data(), record.back.size()) &&
                          (room.empty() || file.Write(room.data(), room.size())) && file.Flush();
     if (file.Close() && written && platform::RenameOver(part, m_path)) return true;
     RemoveIfExists(part);
@@ -363,15 +406,24 @@ bool CHeadJournal::Parse(const std::vector<uint8_t>& bytes, bool exact, Record& 
     record.otherPageChecks.resize(PageCount(headLength));
     for (uint32_t& pageCheck : record.otherPageChecks)
         if (!reader.TakeLe32(pageCheck)) return false;
-    const uint8_t* head = reader.Take(headLength);
+    const uint8_t* pageMap = reader.Take(PageCount(headLength));
+    if (!pageMap) return false;
+    record.head.assign(headLength, 0);
+    for (size_t page = 0; page < PageCount(headLength); ++page) {
+        if (pageMap[page] > 1) return false;
+        if (pageMap[page] == 0) continue;
+        const size_t length = PageLength(headLength, page);
+        const uint8_t* stored = reader.Take(length);
+        if (!stored) return false;
+        std::memcpy(record.head.data() + page * PAGE, stored, length);
+    }
     const uint8_t* valid = reader.Take(1);
-    if (!head || !valid) return false;
+    if (!valid) return false;
     if (!reader.TakeLe64(record.times.creation) || !reader.TakeLe64(record.times.lastAccess) ||
         !reader.TakeLe64(record.times.lastWrite) || reader.Position() != bodySize)
         return false;
     record.times.valid = *valid == 1;
     record.filePath.assign(reinterpret_cast<const char*>(path), pathLength);
-    record.head.assign(head, head + headLength);
     return true;
 }
 
@@ -482,6 +534,7 @@ CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath, std::
     Record record;
     switch (Read(record)) {
     case READ_EMPTY:
+        ClearRemnant();
         return JOURNAL_DONE;
     case READ_FAILED:
         return JOURNAL_UNTRUSTED;

@@ -81,16 +81,23 @@ private:
     bool WriteRecord(const Target& target, Direction direction, const uint8_t* held, size_t headLength,
                      const std::vector<uint32_t>& otherPageChecks) const;
     Outcome SetAside(Outcome outcome, std::string& keptAt) const;
-    bool WriteInPlace(const std::vector<uint8_t>& front, const uint8_t* head, size_t headLength,
-                      const std::vector<uint8_t>& back);
-    static void BuildRecord(const Target& target, const platform::FileIdentity& own, const platform::FileClock& ownClock,
-                            Direction direction, const uint8_t* held, size_t headLength,
-                            const std::vector<uint32_t>& otherPageChecks, std::vector<uint8_t>& front,
-                            std::vector<uint8_t>& back);
+    void ClearRemnant();
+    // A record as it goes to the file: the fields before the head held, its stored pages, the fields after.
+    struct RecordBytes {
+        std::vector<uint8_t> front;
+        std::vector<uint8_t> stored;
+        std::vector<uint8_t> back;
+        size_t Length() const { return front.size() + stored.size() + back.size(); }
+    };
+    bool WriteInPlace(const RecordBytes& record);
+    static RecordBytes RecordOf(const Target& target, const platform::FileIdentity& own,
+                                const platform::FileClock& ownClock, Direction direction, const uint8_t* held,
+                                size_t headLength, const std::vector<uint32_t>& otherPageChecks);
     std::string PartPath() const;
     std::string SetAsidePath() const;
 
     std::string m_path;
     Storage m_storage;
     platform::File m_file;  // a reused journal, open from its record's write to its retirement
+    size_t m_recordLength = 0;  // what this job wrote into a reused journal, cleared when it retires
 };

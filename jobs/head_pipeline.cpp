@@ -8,7 +8,7 @@ void CHeadPipeline::Add(const platform::FileIdentity& file, Work work, Finish fi
     Job job{file, std::future<void>(), std::move(finish)};
     if (m_depth > 1) {
         try {
-            job.done = std::async(std::launch::async, work);
+            job.done = m_threads.Run(work, m_depth);
         } catch (const std::exception&) {
             // No thread to be had: the work runs here, as a serial job's would.
         }

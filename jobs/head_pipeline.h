@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 
+#include "jobs/worker_threads.h"
 #include "platform/fs.h"
 
 class CHeadPipeline {
@@ -45,6 +46,8 @@ private:
     };
     void FinishOldest();
 
+    // Declared before the jobs, so ended after them: a job's future never outlives its thread.
+    CWorkerThreads m_threads;
     std::deque<Job> m_jobs;
     size_t m_depth = 1;
     bool m_bFinishing = false;

@@ -215,7 +215,13 @@ protected:
     static constexpr size_t PAGE = 4096;
     static constexpr size_t PAGES_WRITTEN = 50;
 
-    JournalStateTest() : newHead(TextBytes(HEAD_SIZE, 23)) {}
+    JournalStateTest() : newHead(SealedLike(TextBytes(HEAD_SIZE, 23))) {}
+
+    // Zero pages before its last few, as a sealed head's padding: a record leaves them out.
+    static Bytes SealedLike(Bytes head) {
+        std::fill(head.begin() + 30 * PAGE, head.end() - 2 * PAGE, 0);
+        return head;
+    }
 
     static size_t PageCount() { return (static_cast<size_t>(HEAD_SIZE) + PAGE - 1) / PAGE; }
 

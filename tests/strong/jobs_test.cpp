@@ -169,6 +169,17 @@ bool HoldsAnyPageOf(const Bytes& haystack, const Bytes& plain) {
     return false;
 }
 
+// Every page of `head` that holds anything is in `haystack` whole (a journal leaves out zero pages).
+bool HoldsEveryFilledPageOf(const Bytes& haystack, const Bytes& head) {
+    for (size_t at = 0; at < head.size(); at += 4096) {
+        const auto page = head.begin() + at;
+        const auto end = head.begin() + std::min(head.size(), at + 4096);
+        if (std::all_of(page, end, [](uint8_t b) { return b == 0; })) continue;
+        if (std::search(haystack.begin(), haystack.end(), page, end) == haystack.end()) return false;
+    }
+    return true;
+}
+
 // The journal of a strong head write, caught as it takes its name, holds the sealed head
 // (the one written, or the one replaced) and no page of the plain head, either way.
 TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
@@ -203,9 +214,7 @@ TEST(StrongJobs, HeadJournalHoldsSealedBytesOnly) {
         ASSERT_EQ(batch.view.Success().size(), 1u);
         ASSERT_FALSE(caught.journal.empty()) << "no journal caught";
         const Bytes sealed = mode == WALK_ENCRYPT ? ReadBytes(path) : before;
-        EXPECT_NE(std::search(caught.journal.begin(), caught.journal.end(), sealed.begin(),
-                              sealed.begin() + STRONG_HEAD_SIZE),
-                  caught.journal.end());
+        EXPECT_TRUE(HoldsEveryFilledPageOf(caught.journal, Bytes(sealed.begin(), sealed.begin() + STRONG_HEAD_SIZE)));
         EXPECT_FALSE(HoldsAnyPageOf(caught.journal, plainHead));
         // Nor does the journal file kept for the next job.
         EXPECT_FALSE(HoldsAnyPageOf(ReadBytes(platform::JoinPath(caught.folder, REUSED_JOURNAL_NAME)), plainHead));
