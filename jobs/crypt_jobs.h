@@ -211,8 +211,11 @@ private:
     bool HeadDecryptSteps(const std::string& path, const std::string& password, const platform::FileTimes& times);
     // forward: the journal holds the new head and finishes the write (the original must
     // never reach the disk again); otherwise it holds the original and puts it back.
+    // heldOutChecks: the page checks of the head the journal does not hold, when a head job
+    // made them on its own thread (empty: made here).
     bool WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                   const platform::FileIdentity& read, const platform::FileTimes& times, bool forward = false);
+                   const platform::FileIdentity& read, const platform::FileTimes& times, bool forward = false,
+                   const std::vector<uint32_t>& heldOutChecks = {});
     // The lock file held is no longer at its path; told once the lock is let go. False.
     bool TellLockLost();
     // outcome: any but JOURNAL_DONE; keptAt: where the journal lies now.

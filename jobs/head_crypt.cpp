@@ -60,6 +60,7 @@ struct CCryptJobs::HeadWork {
     platform::FileIdentity checked;
     std::shared_ptr<const platform::HeldFolder> folder;
     Buffer head;
+    std::vector<uint32_t> headPageChecks;  // the new head's, for the journal that holds the original
     bool made = false;
     const char* message = nullptr;  // shown for a head that could not be made
 };
@@ -133,6 +134,7 @@ void CCryptJobs::MakeHead(const std::string& path, HeadWork& work) {
             if (cipher.UnsealBytes(work.original.data(), sealedLength, work.password, digits, member) != FC_OK) return;
             if (!DecompressHead(member, work.head)) return;
         }
+        work.headPageChecks = CHeadJournal::PageChecks(work.head.data(), HEAD_SIZE);
         work.made = true;
     } catch (const std::exception&) {
         work.made = false;
@@ -146,9 +148,12 @@ bool CCryptJobs::WriteMadeHead(const std::string& path, const HeadWork& work, bo
         return false;
     }
     if (work.checked.valid && !work.read.SameFile(work.checked)) return false;
-    if (!work.encrypting) return WriteHead(path, work.head.data(), work.original.data(), work.read, times);
+    const auto write = [&] {
+        return WriteHead(path, work.head.data(), work.original.data(), work.read, times, false, work.headPageChecks);
+    };
+    if (!work.encrypting) return write();
     CReadOnlyLift readOnly(path, wasReadOnly);
-    if (!readOnly.Lifted() || !WriteHead(path, work.head.data(), work.original.data(), work.read, times)) return false;
+    if (!readOnly.Lifted() || !write()) return false;
     readOnly.KeepCleared();
     return true;
 }
@@ -226,7 +231,8 @@ bool CCryptJobs::HeadDecryptSteps(const std::string& path, const std::string& pa
 // Overwrites the head in place under a journal, so an interruption at any instant leaves
 // a head the journal completes: the old one put back, or (forward) the new one finished.
 bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const uint8_t* original,
-                           const platform::FileIdentity& read, const platform::FileTimes& times, bool forward) {
+                           const platform::FileIdentity& read, const platform::FileTimes& times, bool forward,
+                           const std::vector<uint32_t>& heldOutChecks) {
     // The journal comes only once the file is held: a journal for a file that will not open
     // could never be applied.
     platform::File file;
@@ -236,9 +242,11 @@ bool CCryptJobs::WriteHead(const std::string& path, const uint8_t* head, const u
     if (!m_lock.StillHeld()) return TellLockLost();
     const std::string resolved = platform::ResolvedPath(path);
     const CHeadJournal::Target target = CHeadJournal::Target::Of(file, resolved.empty() ? path : resolved, times);
+    const std::vector<uint32_t> checks =
+        heldOutChecks.empty() ? CHeadJournal::PageChecks(forward ? original : head, HEAD_SIZE) : heldOutChecks;
     const auto writeJournal = [&](CHeadJournal& journal) {
-        return forward ? journal.WriteForward(target, original, head, HEAD_SIZE)
-                       : journal.Write(target, original, head, HEAD_SIZE);
+        return forward ? journal.WriteForwardWithChecks(target, head, HEAD_SIZE, checks)
+                       : journal.WriteWithChecks(target, original, HEAD_SIZE, checks);
     };
     // The private folder's reused journal, unless it still holds a record of its own (a job
     // that could not apply it left it for a later one): then one made for this job alone.

@@ -98,17 +98,24 @@ bool IsZero(const uint8_t* bytes, size_t length) {
     return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
 }
 
-// The pages of `head` a record stores, and for each page whether it is stored.
-void StoredPages(const uint8_t* head, size_t headLength, std::vector<uint8_t>& pageMap, std::vector<uint8_t>& stored) {
+// For each page of `head` whether a record stores it; true when it stores all.
+bool MapPages(const uint8_t* head, size_t headLength, std::vector<uint8_t>& pageMap) {
     pageMap.clear();
-    stored.clear();
-    stored.reserve(headLength);
+    bool all = true;
     for (size_t page = 0; page < PageCount(headLength); ++page) {
-        const uint8_t* at = head + page * PAGE;
-        const size_t length = PageLength(headLength, page);
-        const bool keep = !IsZero(at, length);
+        const bool keep = !IsZero(head + page * PAGE, PageLength(headLength, page));
         pageMap.push_back(keep ? 1 : 0);
-        if (keep) stored.insert(stored.end(), at, at + length);
+        all = all && keep;
+    }
+    return all;
+}
+
+void GatherPages(const uint8_t* head, size_t headLength, const std::vector<uint8_t>& pageMap,
+                 std::vector<uint8_t>& gathered) {
+    gathered.clear();
+    for (size_t page = 0; page < pageMap.size(); ++page) {
+        const uint8_t* at = head + page * PAGE;
+        if (pageMap[page] != 0) gathered.insert(gathered.end(), at, at + PageLength(headLength, page));
     }
 }
 
@@ -221,16 +228,12 @@ void CHeadJournal::ClearRemnant() {
     if (file.Seek(static_cast<int64_t>(MAGIC_SIZE))) file.Write(bytes.data(), bytes.size());
 }
 
-namespace {
-
-std::vector<uint32_t> PageChecks(const uint8_t* head, size_t headLength) {
+std::vector<uint32_t> CHeadJournal::PageChecks(const uint8_t* head, size_t headLength) {
     std::vector<uint32_t> checks;
     for (size_t page = 0; page < PageCount(headLength); ++page)
         checks.push_back(Crc32(0, head + page * PAGE, PageLength(headLength, page)));
     return checks;
 }
-
-}  // namespace
 
 bool CHeadJournal::Write(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength) {
     if (headLength > MAX_HEAD_BYTES) return false;
@@ -243,11 +246,25 @@ bool CHeadJournal::WriteForward(const Target& target, const uint8_t* head, const
     return WriteDirected(target, REDO, newHead, headLength, PageChecks(head, headLength));
 }
 
+bool CHeadJournal::WriteWithChecks(const Target& target, const uint8_t* head, size_t headLength,
+                                   const std::vector<uint32_t>& newPageChecks) {
+    if (headLength > MAX_HEAD_BYTES) return false;
+    return WriteDirected(target, UNDO, head, headLength, newPageChecks);
+}
+
+bool CHeadJournal::WriteForwardWithChecks(const Target& target, const uint8_t* newHead, size_t headLength,
+                                          const std::vector<uint32_t>& pageChecks) {
+    if (headLength > MAX_HEAD_BYTES) return false;
+    return WriteDirected(target, REDO, newHead, headLength, pageChecks);
+}
+
 bool CHeadJournal::WriteDirected(const Target& target, Direction direction, const uint8_t* head, size_t headLength,
                                  const std::vector<uint32_t>& otherPageChecks) {
     if (m_storage != JOURNAL_REUSED || platform::InspectEntry(m_path).kind == platform::EntryKind::Missing)
         return WriteRecord(target, direction, head, headLength, otherPageChecks);
-    if (target.path.size() > MAX_PATH_BYTES || !target.identity.valid || !target.clock.valid) return false;
+    if (target.path.size() > MAX_PATH_BYTES || otherPageChecks.size() != PageCount(headLength) ||
+        !target.identity.valid || !target.clock.valid)
+        return false;
     // Rewritten only while it holds no record: a pending one waits for the next job to apply it.
     char mark[MAGIC_SIZE] = {};
     if (!m_file.Open(m_path, platform::OpenMode::Update) || !m_file.IsPrivate() ||
@@ -265,7 +282,7 @@ bool CHeadJournal::WriteInPlace(const RecordBytes& record) {
     // The mark last: until it is written the file holds no record, whatever else is in it.
     bool written = m_file.Seek(static_cast<int64_t>(MAGIC_SIZE)) &&
                    m_file.Write(record.front.data() + MAGIC_SIZE, record.front.size() - MAGIC_SIZE) &&
-                   m_file.Write(record.stored.data(), record.stored.size()) &&
+                   m_file.Write(record.stored, record.storedSize) &&
                    m_file.Write(record.back.data(), record.back.size()) && m_file.Seek(0) &&
                    m_file.Write(record.front.data(), MAGIC_SIZE);
     written = written && m_file.Flush();
@@ -281,11 +298,18 @@ CHeadJournal::RecordBytes CHeadJournal::RecordOf(const Target& target, const pla
                                                  const std::vector<uint32_t>& otherPageChecks) {
     RecordBytes record;
     std::vector<uint8_t> pageMap;
-    StoredPages(head, headLength, pageMap, record.stored);
+    if (MapPages(head, headLength, pageMap)) {
+        record.stored = head;
+        record.storedSize = headLength;
+    } else {
+        GatherPages(head, headLength, pageMap, record.gathered);
+        record.stored = record.gathered.data();
+        record.storedSize = record.gathered.size();
+    }
     std::vector<uint8_t>& front = record.front;
     front.assign(JOURNAL_MAGIC, JOURNAL_MAGIC + MAGIC_SIZE);
     const size_t length = MAGIC_SIZE + LENGTH_SIZE + OWN_SIZE + 4 + target.path.size() + TARGET_SIZE + 4 + 1 +
-                          otherPageChecks.size() * 4 + pageMap.size() + record.stored.size() + TIMES_SIZE + CHECK_SIZE;
+                          otherPageChecks.size() * 4 + pageMap.size() + record.storedSize + TIMES_SIZE + CHECK_SIZE;
     AppendLe32(front, static_cast<uint32_t>(length));
     AppendLe64(front, own.volume);
     AppendLe64(front, own.fileId);
@@ -309,7 +333,7 @@ CHeadJournal::RecordBytes CHeadJournal::RecordOf(const Target& target, const pla
     AppendLe64(back, target.times.lastAccess);
     AppendLe64(back, target.times.lastWrite);
     uint32_t check = Crc32(0, front.data(), front.size());
-    check = Crc32(check, record.stored.data(), record.stored.size());
+    check = Crc32(check, record.stored, record.storedSize);
     check = Crc32(check, back.data(), back.size());
     AppendLe32(back, check);
     return record;
@@ -333,7 +357,7 @@ bool CHeadJournal::WriteRecord(const Target& target, Direction direction, const 
     const std::vector<uint8_t> room(m_storage == JOURNAL_REUSED ? LargestRecord() - record.Length() : 0, 0);
 
     const bool written = own.valid && ownClock.valid && file.Write(record.front.data(), record.front.size()) &&
-                         file.Write(record.stored.data(), record.stored.size()) &&
+                         file.Write(record.stored, record.storedSize) &&
                          file.Write(record.back.data(), record.back.size()) &&
                          (room.empty() || file.Write(room.data(), room.size())) && file.Flush();
     if (file.Close() && written && platform::RenameOver(part, m_path)) return true;

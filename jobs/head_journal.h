@@ -50,6 +50,13 @@ public:
     // The same as a redo record: saves the new head and the current head's page checks, and
     // completing it writes the new head.
     bool WriteForward(const Target& target, const uint8_t* head, const uint8_t* newHead, size_t headLength);
+    // The same two, given the page checks of the head the record does not hold (the new head
+    // for Write, the current one for WriteForward), made beforehand away from the lock.
+    bool WriteWithChecks(const Target& target, const uint8_t* head, size_t headLength,
+                         const std::vector<uint32_t>& newPageChecks);
+    bool WriteForwardWithChecks(const Target& target, const uint8_t* newHead, size_t headLength,
+                                const std::vector<uint32_t>& pageChecks);
+    static std::vector<uint32_t> PageChecks(const uint8_t* head, size_t headLength);
     // The job is done with it: a reused journal is marked empty, any other removed.
     bool Retire();
     // Whether it holds a record for the next job to look at (a reused journal that cannot be
@@ -85,9 +92,16 @@ private:
     // A record as it goes to the file: the fields before the head held, its stored pages, the fields after.
     struct RecordBytes {
         std::vector<uint8_t> front;
-        std::vector<uint8_t> stored;
+        std::vector<uint8_t> gathered;   // the stored pages, when some were left out
+        const uint8_t* stored = nullptr;  // the head itself when every page is stored, else gathered
+        size_t storedSize = 0;
         std::vector<uint8_t> back;
-        size_t Length() const { return front.size() + stored.size() + back.size(); }
+        size_t Length() const { return front.size() + storedSize + back.size(); }
+        // Moved, never copied: `stored` may point into `gathered`, whose buffer a move keeps.
+        RecordBytes() = default;
+        RecordBytes(RecordBytes&&) = default;
+        RecordBytes(const RecordBytes&) = delete;
+        RecordBytes& operator=(const RecordBytes&) = delete;
     };
     bool WriteInPlace(const RecordBytes& record);
     static RecordBytes RecordOf(const Target& target, const platform::FileIdentity& own,
