@@ -189,6 +189,8 @@ private:
     // is written, with its journal, and the job's line given, on the batch's thread.
     struct HeadWork;
     HeadWork NewHeadWork(bool encrypting, const std::string& password, unsigned cpus);
+    std::vector<uint8_t> SpareHeadBuffer();
+    void KeepHeadBuffers(HeadWork& work);
     static void MakeHead(const std::string& path, HeadWork& work);
     bool WriteMadeHead(const std::string& path, const HeadWork& work, bool wasReadOnly,
                        const platform::FileTimes& times);
@@ -254,6 +256,9 @@ private:
     std::unique_ptr<CStrongBatch> m_strongBatch;  // one batch's keys, wiped at its end
     int m_nLastDerivations = 0;
     unsigned m_nUsableCpus = 1;
+    // Head buffers of finished head jobs, for the next: freed on the batch's thread, a buffer
+    // a head job's thread made would hand its memory back to the system and fault it in again.
+    std::vector<std::vector<uint8_t>> m_spareHeadBuffers;
     // Last: its threads end before anything else goes.
     CHeadPipeline m_headPipeline;
 };

@@ -94,6 +94,8 @@ CCryptJobs::HeadWork CCryptJobs::NewHeadWork(bool encrypting, const std::string&
     work.cpus = cpus;
     work.checked = m_checkedFile;
     work.folder = m_jobFolder;
+    work.original = SpareHeadBuffer();
+    work.head = SpareHeadBuffer();
     if (encrypting) {
         // The run's signature is fixed by its first seal, in the batch's order.
         if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
@@ -102,9 +104,24 @@ CCryptJobs::HeadWork CCryptJobs::NewHeadWork(bool encrypting, const std::string&
     return work;
 }
 
+std::vector<uint8_t> CCryptJobs::SpareHeadBuffer() {
+    if (m_spareHeadBuffers.empty()) return {};
+    Buffer spare = std::move(m_spareHeadBuffers.back());
+    m_spareHeadBuffers.pop_back();
+    return spare;
+}
+
+void CCryptJobs::KeepHeadBuffers(HeadWork& work) {
+    // Enough for every head in flight, and no more.
+    const size_t most = 2 * MOST_HEADS_IN_FLIGHT;
+    for (Buffer* buffer : {&work.original, &work.head})
+        if (m_spareHeadBuffers.size() < most && buffer->capacity() > 0) m_spareHeadBuffers.push_back(std::move(*buffer));
+}
+
 void CCryptJobs::MakeHead(const std::string& path, HeadWork& work) {
     try {
-        work.original.assign(HEAD_SIZE + 2, 0);
+        // A spare buffer keeps its length: only the head is read into it.
+        work.original.resize(HEAD_SIZE + 2);
         if (!ReadHead(path, work.original, work.read)) return;
         CJobCipher cipher;
         Buffer member;
@@ -172,6 +189,7 @@ void CCryptJobs::QueueHeadJob(const std::string& path, const std::string& target
         [this, work, path, target, wasReadOnly, times] {
             FinishHeadJob(path, target, *work, wasReadOnly, times);
             m_lock.Release();
+            KeepHeadBuffers(*work);
         });
 }
 

@@ -203,12 +203,14 @@ bool CHeadJournal::Retire() {
                                ? static_cast<size_t>(std::min<int64_t>(written, size)) - MAGIC_SIZE
                                : 0;
     m_recordLength = 0;
-    // Zeroed by the system, not written here: the job's memory stays as small as it was.
-    const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(static_cast<uint8_t*>(std::calloc(cleared, 1)),
-                                                              &std::free);
     const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
     // Once marked, the job is done whatever the clearing does: the next record overwrites it.
-    if (marked && cleared > 0 && zeros) m_file.Write(zeros.get(), cleared);
+    static const uint8_t zeros[64 * 1024] = {};
+    for (size_t left = cleared; marked && left > 0;) {
+        const size_t step = std::min(left, sizeof zeros);
+        if (!m_file.Write(zeros, step)) break;
+        left -= step;
+    }
     return m_file.Close() && marked;
 }
 
