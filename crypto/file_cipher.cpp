@@ -162,6 +162,17 @@ int CFileCipher::SealBytes(const uint8_t* plain, size_t length, const std::strin
     return FC_OK;
 }
 
+namespace {
+
+// A body of several runs has each run's write begun on the disk as it is written: the
+// flush at the end then waits for the last run alone, not for the whole file.
+void StartWriting(platform::File& target, int64_t length, const RunLayout& layout, int64_t& writtenTo, int64_t made) {
+    if (length > layout.runBytes) target.StartWriting(writtenTo, made);
+    writtenTo += made;
+}
+
+}  // namespace
+
 int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File& target,
                           const std::string& password) {
     CChunkCipher cipher(m_nChunkSize);
@@ -178,8 +189,10 @@ int CFileCipher::SealBody(platform::File& source, int64_t length, platform::File
         made = cipher.Seal(plain, count, sealed);
         return made < 0 ? FC_CIPHER_ERROR : FC_OK;
     };
+    int64_t writtenTo = layout.writePosition;
     steps.write = [&](const uint8_t* sealed, int64_t made, int64_t done) {
         if (!target.Write(sealed, static_cast<size_t>(made))) return FC_WRITE_ERROR;
+        StartWriting(target, length, layout, writtenTo, made);
         if (m_progress) m_progress(done, length);
         return FC_OK;
     };
@@ -281,10 +294,12 @@ int CFileCipher::UnsealBody(platform::File& source, int64_t bodyLength, int pad,
         made = count;
         return cipher.Unseal(body, count, plain) == CIPHER_OK ? FC_OK : FC_CIPHER_ERROR;
     };
+    int64_t writtenTo = layout.writePosition;
     steps.write = [&](const uint8_t* plain, int64_t made, int64_t done) {
         const int64_t keep = done == bodyLength ? LastRunKept(plain, made, pad, paddingRequired) : made;
         if (keep < 0) return FC_MALFORMED;
         if (!target.Write(plain, static_cast<size_t>(keep))) return FC_WRITE_ERROR;
+        StartWriting(target, bodyLength, layout, writtenTo, keep);
         if (m_progress) m_progress(done, bodyLength);
         return FC_OK;
     };

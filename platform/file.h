@@ -54,6 +54,10 @@ public:
     bool Truncate(int64_t length);
     // Data and length on the disk before it returns.
     bool Flush();
+    // Starts putting the `length` bytes written at `offset` on the disk and returns at once,
+    // so a long write's Flush waits only for its last part. Nothing where the system has no
+    // such call.
+    void StartWriting(int64_t offset, int64_t length);
     // Which file is open and what it holds now. Which file a handle names never changes, so
     // only the first call asks the system for it.
     FileIdentity Identity();

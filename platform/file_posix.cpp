@@ -217,6 +217,11 @@ bool File::Flush() {
     return ::fdatasync(m_fd) == 0;
 }
 
+void File::StartWriting(int64_t offset, int64_t length) {
+    if (m_fd >= 0 && offset >= 0 && length > 0)
+        ::sync_file_range(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::Close() {
     if (m_fd < 0) return true;
     const int fd = m_fd;

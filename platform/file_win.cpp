@@ -296,6 +296,9 @@ bool File::TruncateTo(int64_t length) {
     return truncated && restored;
 }
 
+// The system writes a file's data back on its own; it has no call to start that early.
+void File::StartWriting(int64_t, int64_t) {}
+
 bool File::Flush() {
     if (detail::Refused(faults::Op::Flush)) return false;
     if (!Usable(m_handle)) return false;
