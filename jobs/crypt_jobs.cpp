@@ -33,7 +33,7 @@ void CCryptJobs::BeginBatch() {
 }
 
 void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     for (const std::string& path : paths) {
         if (m_bBatchStopped || UserStopped()) break;
         if (RemovedAsLeftover(path)) {
@@ -47,7 +47,7 @@ void CCryptJobs::RunFiles(const std::vector<std::string>& paths, WalkMode mode, 
 }
 
 void CCryptJobs::RunPaths(const std::vector<std::string>& paths, WalkMode mode, const std::string& password) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     for (const std::string& path : paths) {
         if (m_bBatchStopped || UserStopped()) return;
         // A path that names nothing stops the batch in either direction, as an unreadable file

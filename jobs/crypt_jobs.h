@@ -16,6 +16,7 @@
 #include "jobs/job_view.h"
 #include "jobs/lock_aware_view.h"
 #include "jobs/ordered_view.h"
+#include "jobs/temp_files.h"
 #include "platform/fs.h"
 
 class CFileProbe;
@@ -126,6 +127,24 @@ private:
     CJobLock m_lock;
     CLockAwareView m_lockAwareView;
     CFlushedLinesView m_flushedLines;
+    // Records of temporary files for the next file of this call, removed as the outermost returns.
+    CIdleRecords m_idleRecords;
+    int m_nCallDepth = 0;
+    // One call of the jobs: the outermost shows every line it made and removes its idle
+    // records as it returns.
+    class CJobsCall {
+    public:
+        explicit CJobsCall(CCryptJobs& jobs) : m_jobs(jobs), m_shown(jobs.m_flushedLines) { ++m_jobs.m_nCallDepth; }
+        ~CJobsCall() {
+            if (--m_jobs.m_nCallDepth == 0) m_jobs.m_idleRecords.RemoveAll();
+        }
+        CJobsCall(const CJobsCall&) = delete;
+        CJobsCall& operator=(const CJobsCall&) = delete;
+
+    private:
+        CCryptJobs& m_jobs;
+        CLinesShownOnReturn m_shown;
+    };
     COrderedView m_orderedView;
 
 protected:

@@ -106,13 +106,13 @@ int CCryptJobs::SizeClassOf(int64_t length) {
 }
 
 void CCryptJobs::EncryptOneFile(const std::string& path, const std::string& givenPassword) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     RunFileJob(path, givenPassword, &CCryptJobs::EncryptTarget);
     FinishHeadJobs();
 }
 
 void CCryptJobs::DecryptOneFile(const std::string& path, const std::string& givenPassword) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     RunFileJob(path, givenPassword, &CCryptJobs::DecryptTarget);
     FinishHeadJobs();
 }

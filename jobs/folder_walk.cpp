@@ -2,7 +2,7 @@
 #include "platform/held_folder.h"
 
 void CCryptJobs::WalkFolder(const std::string& folder, WalkMode mode, const std::string& password) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     // A folder named directly is where it leads, found once; from there on every step goes
     // through the handle of the folder it is in.
     const auto held = std::make_shared<platform::HeldFolder>();

@@ -9,7 +9,7 @@
 #include "platform/system.h"
 
 int CCryptJobs::SealFile(const std::string& path, const std::string& givenPassword, bool isTemporary) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     const std::string& password = PasswordOrDefault(givenPassword);
     const bool wasReadOnly = platform::IsReadOnly(path);
     // A temporary file's times matter to nobody.
@@ -29,7 +29,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     SetSignatureDigits(m_strSignatureText);
 
     CJobCipher cipher;
-    COwnTemporaries temporaries(PrivateFolder());
+    COwnTemporaries temporaries(PrivateFolder(), &m_idleRecords);
     cipher.SetTemporaryFileLog(&temporaries);
     cipher.ExpectFile(m_checkedFile);
     // A temporary file is made again by its job after any interruption: the disk need not hold it.
@@ -46,7 +46,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
 }
 
 int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPassword, int64_t bodyEnd) {
-    const CLinesShownOnReturn shown(m_flushedLines);
+    const CJobsCall call(*this);
     CJobCipher cipher;
     const std::string signature = cipher.ReadSignature(path);
     if (signature.empty()) return FC_NOT_ENCRYPTED;
@@ -60,7 +60,7 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
                             int64_t bodyEnd) {
     SetSignatureDigits(signature);
     CJobCipher cipher;
-    COwnTemporaries temporaries(PrivateFolder());
+    COwnTemporaries temporaries(PrivateFolder(), &m_idleRecords);
     cipher.SetTemporaryFileLog(&temporaries);
     cipher.ExpectFile(m_checkedFile);
     cipher.SetDurability(platform::Durability::FolderLater);

@@ -103,7 +103,7 @@ void CCryptJobs::EncryptStrong(const std::string& path, const std::string& targe
         // A rewrite would give the sealed content to this name alone (a small file's links
         // were looked at before its key).
         if (large && RefusedHardLinks(path, target)) return;
-        COwnTemporaries temporaries(PrivateFolder());
+        COwnTemporaries temporaries(PrivateFolder(), &m_idleRecords);
         code = SealStrongWhole(target, *batch, temporaries, m_checkedFile);
     }
     if (!SourceChanged(code)) times.Restore();
@@ -139,7 +139,7 @@ void CCryptJobs::DecryptStrong(const std::string& path, const std::string& targe
     }
     CStrongBatch* batch = StrongBatch(path, password);
     if (!batch) return;
-    COwnTemporaries temporaries(PrivateFolder());
+    COwnTemporaries temporaries(PrivateFolder(), &m_idleRecords);
     code = head ? OpenStrongHead(target, *batch, times.Times()) : OpenStrongWhole(target, *batch, temporaries, m_checkedFile);
     if (!SourceChanged(code)) times.Restore();
     if (code != SC_OK) {

@@ -70,19 +70,66 @@ bool IsRecordedFile(const Record& record) {
 
 }  // namespace
 
+namespace {
+
+// Writes `text` at the start of an open record, spaces after it to the record's length: what
+// an earlier record left there reads as nothing.
+bool RewriteRecord(platform::File& file, const std::string& text) {
+    const int64_t length = file.Size();
+    if (length < 0 || !file.Seek(0)) return false;
+    std::string bytes = text;
+    if (static_cast<int64_t>(bytes.size()) < length) bytes.resize(static_cast<size_t>(length), ' ');
+    return file.Write(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::string CIdleRecords::Take(const std::string& folder) {
+    for (auto it = m_records.begin(); it != m_records.end(); ++it) {
+        if (it->folder != folder) continue;
+        std::string path = std::move(it->path);
+        m_records.erase(it);
+        return path;
+    }
+    return {};
+}
+
+void CIdleRecords::Give(const std::string& folder, const std::string& recordPath) {
+    m_records.push_back(Idle{folder, recordPath});
+}
+
+void CIdleRecords::RemoveAll() {
+    for (const Idle& idle : m_records) platform::RemoveFile(idle.path);
+    m_records.clear();
+}
+
+std::string COwnTemporaries::ReusedRecord(const std::string& line, platform::File& file) {
+    if (m_idle == nullptr) return {};
+    const std::string recordPath = m_idle->Take(m_privateFolder);
+    if (recordPath.empty()) return {};
+    // This user's alone still: another copy may have cleared the folder of what held no record.
+    if (file.Open(recordPath, platform::OpenMode::Update) && file.IsPrivate() && RewriteRecord(file, line))
+        return recordPath;
+    file.Close();
+    platform::RemoveFile(recordPath);
+    return {};
+}
+
 void COwnTemporaries::Making(const std::string& path) {
     if (m_privateFolder.empty()) return;
-    platform::File file;
-    std::string recordPath;
-    if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
     // A path through a held folder's handle means nothing to the next process.
     const std::string line = platform::LastingPath(path) + '\n';
-    const bool written = file.Write(line.data(), line.size());
-    if (!file.Close() || !written) {
-        platform::RemoveFile(recordPath);
-        return;
+    platform::File file;
+    std::string recordPath = ReusedRecord(line, file);
+    if (recordPath.empty()) {
+        if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
+        if (!file.Write(line.data(), line.size())) {
+            file.Close();
+            platform::RemoveFile(recordPath);
+            return;
+        }
     }
-    m_records[path] = recordPath;
+    m_records[path] = Written{recordPath, std::move(file), static_cast<int64_t>(line.size())};
 }
 
 void COwnTemporaries::Made(const std::string& path, platform::File& file) {
@@ -103,15 +150,23 @@ void COwnTemporaries::MayHold(const std::string& path, const platform::FileIdent
 void COwnTemporaries::AddLine(const std::string& path, const std::string& line) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
-    platform::File record;
-    if (record.Open(found->second, platform::OpenMode::Append)) record.Write(line.data(), line.size());
+    Written& written = found->second;
+    if (written.file.Seek(written.end) && written.file.Write(line.data(), line.size()))
+        written.end += static_cast<int64_t>(line.size());
 }
 
 void COwnTemporaries::Gone(const std::string& path) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
-    platform::RemoveFile(found->second);
+    const std::string recordPath = found->second.recordPath;
+    platform::File file = std::move(found->second.file);
     m_records.erase(found);
+    const bool cleared = m_idle != nullptr && RewriteRecord(file, std::string());
+    // Closed before it is removed or reused: a file held open cannot go on Windows.
+    if (file.Close() && cleared)
+        m_idle->Give(m_privateFolder, recordPath);
+    else
+        platform::RemoveFile(recordPath);
 }
 
 bool RemoveRecordedLeftover(const std::string& recordPath) {

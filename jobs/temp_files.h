@@ -3,15 +3,43 @@
 // folder: each name is recorded there before its file is made, then which file it is, and the
 // record goes once the file is gone. A file of that name is removed later only when a record
 // proves a killed job made it; a user's own file of the same name is never one.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "crypto/file_cipher.h"
 #include "platform/file.h"
 
+// Record files that hold no record now, kept for the next temporary files of one call of the
+// jobs: a record rewritten in place makes and removes no file in the private folder per file.
+// A record holding no record is all spaces, which a later process removes as no record.
+class CIdleRecords {
+public:
+    CIdleRecords() = default;
+    CIdleRecords(const CIdleRecords&) = delete;
+    CIdleRecords& operator=(const CIdleRecords&) = delete;
+    ~CIdleRecords() { RemoveAll(); }
+
+    // One of `folder`'s to rewrite; empty when there is none.
+    std::string Take(const std::string& folder);
+    void Give(const std::string& folder, const std::string& recordPath);
+    // The call of the jobs is over.
+    void RemoveAll();
+
+private:
+    struct Idle {
+        std::string folder;
+        std::string path;
+    };
+    std::vector<Idle> m_records;
+};
+
 class COwnTemporaries : public ITemporaryFileLog {
 public:
-    explicit COwnTemporaries(std::string privateFolder) : m_privateFolder(std::move(privateFolder)) {}
+    // idle: where records go once their file is gone, and come from, if anywhere.
+    explicit COwnTemporaries(std::string privateFolder, CIdleRecords* idle = nullptr)
+        : m_privateFolder(std::move(privateFolder)), m_idle(idle) {}
     COwnTemporaries(const COwnTemporaries&) = delete;
     COwnTemporaries& operator=(const COwnTemporaries&) = delete;
 
@@ -22,12 +50,21 @@ public:
     void Gone(const std::string& path) override;
 
 private:
-    // Adds a line to a record; closed between lines, so no record is ever held open
-    // (another copy or a backup may read it at any time).
+    // A record, held open from its first line to its file's end (shared for reading: another
+    // copy or a backup may read it at any time).
+    struct Written {
+        std::string recordPath;
+        platform::File file;
+        int64_t end = 0;  // where its next line goes
+    };
     void AddLine(const std::string& path, const std::string& line);
+    // A record of the idle ones, rewritten to hold `line` alone and left open in `file`;
+    // empty when there is none.
+    std::string ReusedRecord(const std::string& line, platform::File& file);
 
     std::string m_privateFolder;
-    std::map<std::string, std::string> m_records;  // temporary file -> its record
+    CIdleRecords* m_idle;
+    std::map<std::string, Written> m_records;  // temporary file -> its record
 };
 
 // What a record in the private folder names: its temporary file, when that is still the very

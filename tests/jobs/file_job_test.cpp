@@ -129,6 +129,46 @@ TEST_F(FileJobTest, AFileEndingLikePaddingIsRefusedWithItsReason) {
     }
 }
 
+struct RecordsSeen {
+    std::string privateFolder;
+    std::vector<std::string> records;  // own names at each swap
+    std::vector<std::string> firstLines;
+};
+
+// At every swap of a temporary file with its file, the records in the private folder.
+void LookAtRecords(void* context) {
+    auto* seen = static_cast<RecordsSeen*>(context);
+    for (const std::string& name : OwnFilesIn(seen->privateFolder)) {
+        if (!platform::IsOwnName(name, TEMP_RECORD_KIND)) continue;
+        seen->records.push_back(name);
+        const std::string text = ReadText(platform::JoinPath(seen->privateFolder, name));
+        seen->firstLines.push_back(text.substr(0, text.find('\n')));
+    }
+    platform::faults::Hook(platform::faults::Op::Rename, 1, LookAtRecords, context);
+}
+
+// The files of one walk share one record of their temporary files, rewritten for each and
+// holding nothing between them; it goes when the walk returns.
+TEST_F(FileJobTest, AWalkRewritesOneRecordOfItsTemporaryFilesAndLeavesNone) {
+    const std::string folder = files.MakeFolder("small");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteText(platform::JoinPath(folder, name), name);
+    RecordsSeen seen{privateFolder.Path(), {}, {}};
+    platform::faults::Hook(platform::faults::Op::Rename, 1, LookAtRecords, &seen);
+    jobs.BeginBatch();
+    jobs.RunPaths({folder}, WALK_ENCRYPT, TEST_PASSWORD);
+    platform::faults::Disarm();
+
+    ASSERT_EQ(view.Success().size(), 3u);
+    ASSERT_EQ(seen.records.size(), 3u) << "one record at each swap";
+    EXPECT_EQ(seen.records[1], seen.records[0]);
+    EXPECT_EQ(seen.records[2], seen.records[0]);
+    // Each time it names the temporary file of that swap, whatever the one before left.
+    for (const std::string& line : seen.firstLines)
+        EXPECT_TRUE(CFileCipher::IsTemporaryName(line.substr(platform::LastSeparator(line) + 1))) << line;
+    EXPECT_NE(seen.firstLines[1], seen.firstLines[0]);
+    EXPECT_EQ(OwnFilesIn(privateFolder.Path()), std::vector<std::string>());
+}
+
 TEST_F(FileJobTest, EncryptingTwiceIsRefusedTheSecondTime) {
     const std::string path = files.File("twice");
     WriteText(path, "encrypt me twice");
