@@ -159,16 +159,18 @@ class Bench:
         with open(path, "rb") as f:
             head = f.read(HEAD)
         warm(path)
-        enc, dec = [], []
+        # zlib is timed between the runs, so both see the machine as it is then.
+        enc, dec, zlib = [], [], []
         for _ in range(self.args.runs):
             enc.append(self.seal("encrypt", path, prefix=prefix))
             dec.append(self.seal("decrypt", path, prefix=prefix))
+            zlib.append(self.zlib_warm(path, prefix))
         with open(path, "rb") as f:
             if f.read(HEAD) != head:
                 sys.exit(f"{label}: the head did not come back unchanged")
         enc_m = self.report(f"ostrilan encrypt (head form), {label}", enc)
         dec_m = self.report(f"ostrilan decrypt (head form), {label}", dec)
-        zlib_m = self.report(f"zlib alone, warm, in memory, {label}", [self.zlib_warm(path, prefix)])
+        zlib_m = self.report(f"zlib alone, warm, in memory, {label}", zlib)
         print(f"  ratio encrypt / zlib warm      {enc_m / zlib_m:5.2f}  (target <= {targets[0]:.2f})")
         print(f"  ratio decrypt / zlib warm      {dec_m / zlib_m:5.2f}  (target <= {targets[1]:.2f})")
 

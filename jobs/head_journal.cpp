@@ -205,7 +205,7 @@ bool CHeadJournal::Retire() {
     m_recordLength = 0;
     const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
     // Once marked, the job is done whatever the clearing does: the next record overwrites it.
-    static const uint8_t zeros[64 * 1024] = {};
+    static const uint8_t zeros[256 * 1024] = {};
     for (size_t left = cleared; marked && left > 0;) {
         const size_t step = std::min(left, sizeof zeros);
         if (!m_file.Write(zeros, step)) break;

@@ -3,7 +3,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -50,8 +52,19 @@ void SetInvalidArgumentError() { errno = EINVAL; }
 }  // namespace detail
 
 uint64_t AvailablePhysicalMemory() {
-    const uint64_t available = MemAvailableFromProc();
-    return available != 0 ? available : AvailablePagesBytes();
+    // Asked for every file of a batch; the figure moves far slower than small files go by.
+    static std::atomic<int64_t> readAt{-1};
+    static std::atomic<uint64_t> last{0};
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const int64_t then = readAt.load();
+    if (then >= 0 && now - then < 100) return last.load();
+    const uint64_t proc = MemAvailableFromProc();
+    const uint64_t available = proc != 0 ? proc : AvailablePagesBytes();
+    last.store(available);
+    readAt.store(now);
+    return available;
 }
 
 unsigned UsableCpuCount() {
