@@ -68,10 +68,6 @@ bool IsRecordedFile(const Record& record) {
     return record.creation == 0 || platform::ReadFileTimes(record.path).creation == record.creation;
 }
 
-}  // namespace
-
-namespace {
-
 // Writes `text` at the start of an open record, spaces after it to the record's length: what
 // an earlier record left there reads as nothing.
 bool RewriteRecord(platform::File& file, const std::string& text) {
