@@ -193,15 +193,13 @@ bool CHeadJournal::Retire() {
     if (m_storage != JOURNAL_REUSED) return Remove();
     // The file stays as long as it is, for the next job. The mark first, then the record's
     // bytes cleared: an undo record of an encryption held the plain head, which must not
-    // outlast its job in a file any more than in the one a removed journal was.
-    // Only the record this job wrote: the rest was cleared before, and bytes rewritten that
-    // need not be would go to the disk with the next record's flush.
+    // outlast its job in a file any more than in the one a removed journal was. Only the
+    // record this job wrote (all the file when that is not known): the rest was cleared
+    // before, and bytes rewritten needlessly would reach the disk with the next record's flush.
     if (!m_file.IsOpen() && !m_file.Open(m_path, platform::OpenMode::Update)) return false;
     const int64_t size = m_file.Size();
-    const size_t written = m_recordLength > 0 ? m_recordLength : static_cast<size_t>(std::max<int64_t>(size, 0));
-    const size_t cleared = std::min<int64_t>(written, size) > static_cast<int64_t>(MAGIC_SIZE)
-                               ? static_cast<size_t>(std::min<int64_t>(written, size)) - MAGIC_SIZE
-                               : 0;
+    const int64_t recordEnd = m_recordLength > 0 ? std::min(static_cast<int64_t>(m_recordLength), size) : size;
+    const size_t cleared = recordEnd > static_cast<int64_t>(MAGIC_SIZE) ? static_cast<size_t>(recordEnd) - MAGIC_SIZE : 0;
     m_recordLength = 0;
     const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
     // Once marked, the job is done whatever the clearing does: the next record overwrites it.
