@@ -68,14 +68,17 @@ bool IsRecordedFile(const Record& record) {
     return record.creation == 0 || platform::ReadFileTimes(record.path).creation == record.creation;
 }
 
-// Writes `text` at the start of an open record, spaces after it to the record's length: what
-// an earlier record left there reads as nothing.
-bool RewriteRecord(platform::File& file, const std::string& text) {
+// Writes `text` at the start of a record of this user's alone, spaces after it to the
+// record's length: what an earlier record left there reads as nothing.
+bool RewriteRecord(const std::string& recordPath, const std::string& text) {
+    platform::File file;
+    if (!file.Open(recordPath, platform::OpenMode::Update) || !file.IsPrivate()) return false;
     const int64_t length = file.Size();
-    if (length < 0 || !file.Seek(0)) return false;
+    if (length < 0) return false;
     std::string bytes = text;
     if (static_cast<int64_t>(bytes.size()) < length) bytes.resize(static_cast<size_t>(length), ' ');
-    return file.Write(bytes.data(), bytes.size());
+    const bool written = file.Write(bytes.data(), bytes.size());
+    return file.Close() && written;
 }
 
 }  // namespace
@@ -99,14 +102,11 @@ void CIdleRecords::RemoveAll() {
     m_records.clear();
 }
 
-std::string COwnTemporaries::ReusedRecord(const std::string& line, platform::File& file) {
+std::string COwnTemporaries::ReusedRecord(const std::string& line) {
     if (m_idle == nullptr) return {};
     const std::string recordPath = m_idle->Take(m_privateFolder);
-    if (recordPath.empty()) return {};
-    // This user's alone still: another copy may have cleared the folder of what held no record.
-    if (file.Open(recordPath, platform::OpenMode::Update) && file.IsPrivate() && RewriteRecord(file, line))
-        return recordPath;
-    file.Close();
+    if (recordPath.empty() || RewriteRecord(recordPath, line)) return recordPath;
+    // Removed or replaced meanwhile (another copy clears the folder of what holds no record).
     platform::RemoveFile(recordPath);
     return {};
 }
@@ -115,17 +115,17 @@ void COwnTemporaries::Making(const std::string& path) {
     if (m_privateFolder.empty()) return;
     // A path through a held folder's handle means nothing to the next process.
     const std::string line = platform::LastingPath(path) + '\n';
-    platform::File file;
-    std::string recordPath = ReusedRecord(line, file);
+    std::string recordPath = ReusedRecord(line);
     if (recordPath.empty()) {
+        platform::File file;
         if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
-        if (!file.Write(line.data(), line.size())) {
-            file.Close();
+        const bool written = file.Write(line.data(), line.size());
+        if (!file.Close() || !written) {
             platform::RemoveFile(recordPath);
             return;
         }
     }
-    m_records[path] = Written{recordPath, std::move(file), static_cast<int64_t>(line.size())};
+    m_records[path] = Written{recordPath, static_cast<int64_t>(line.size())};
 }
 
 void COwnTemporaries::Made(const std::string& path, platform::File& file) {
@@ -147,7 +147,9 @@ void COwnTemporaries::AddLine(const std::string& path, const std::string& line) 
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
     Written& written = found->second;
-    if (written.file.Seek(written.end) && written.file.Write(line.data(), line.size()))
+    platform::File record;
+    if (record.Open(written.recordPath, platform::OpenMode::Update) && record.Seek(written.end) &&
+        record.Write(line.data(), line.size()))
         written.end += static_cast<int64_t>(line.size());
 }
 
@@ -155,11 +157,8 @@ void COwnTemporaries::Gone(const std::string& path) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
     const std::string recordPath = found->second.recordPath;
-    platform::File file = std::move(found->second.file);
     m_records.erase(found);
-    const bool cleared = m_idle != nullptr && RewriteRecord(file, std::string());
-    // Closed before it is removed or reused: a file held open cannot go on Windows.
-    if (file.Close() && cleared)
+    if (m_idle != nullptr && RewriteRecord(recordPath, std::string()))
         m_idle->Give(m_privateFolder, recordPath);
     else
         platform::RemoveFile(recordPath);

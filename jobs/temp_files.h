@@ -50,17 +50,16 @@ public:
     void Gone(const std::string& path) override;
 
 private:
-    // A record, held open from its first line to its file's end (shared for reading: another
-    // copy or a backup may read it at any time).
     struct Written {
         std::string recordPath;
-        platform::File file;
         int64_t end = 0;  // where its next line goes
     };
+    // Adds a line to a record; closed between lines, so no record is ever held open
+    // (another copy or a backup may read it at any time, and on Windows a file open for
+    // writing cannot be read by most).
     void AddLine(const std::string& path, const std::string& line);
-    // A record of the idle ones, rewritten to hold `line` alone and left open in `file`;
-    // empty when there is none.
-    std::string ReusedRecord(const std::string& line, platform::File& file);
+    // A record of the idle ones, rewritten to hold `line` alone; empty when there is none.
+    std::string ReusedRecord(const std::string& line);
 
     std::string m_privateFolder;
     CIdleRecords* m_idle;

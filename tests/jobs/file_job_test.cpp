@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/faults.h"
 #include "tests/jobs/job_fixture.h"
@@ -159,13 +160,13 @@ TEST_F(FileJobTest, AWalkRewritesOneRecordOfItsTemporaryFilesAndLeavesNone) {
     platform::faults::Disarm();
 
     ASSERT_EQ(view.Success().size(), 3u);
-    ASSERT_EQ(seen.records.size(), 3u) << "one record at each swap";
-    EXPECT_EQ(seen.records[1], seen.records[0]);
-    EXPECT_EQ(seen.records[2], seen.records[0]);
-    // Each time it names the temporary file of that swap, whatever the one before left.
+    // At every rename of the walk (one per file, or two where the system swaps no names), one record.
+    ASSERT_GE(seen.records.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(seen.records.begin(), seen.records.end()).size(), 1u);
+    // Each time it names the temporary file of that file, whatever the one before left.
     for (const std::string& line : seen.firstLines)
         EXPECT_TRUE(CFileCipher::IsTemporaryName(line.substr(platform::LastSeparator(line) + 1))) << line;
-    EXPECT_NE(seen.firstLines[1], seen.firstLines[0]);
+    EXPECT_EQ(std::set<std::string>(seen.firstLines.begin(), seen.firstLines.end()).size(), 3u);
     EXPECT_EQ(OwnFilesIn(privateFolder.Path()), std::vector<std::string>());
 }
 

@@ -447,11 +447,14 @@ TEST_F(PosixSafetyTest, AJournalTouchesOnlyTheFileItWasWrittenFor) {
 }
 
 // A file that becomes a pipe after its kind was checked, at any open of the job after that
-// check: each open takes it at once and refuses it, and the pipe stays as it is.
+// check: each open takes it at once and refuses it, and the pipe stays as it is. An open
+// after the sealed file took its name (the record of its temporary file cleared) finds the
+// job done.
 TEST_F(PosixSafetyTest, AFileThatBecomesAPipeAfterItsCheckNeverMakesTheJobWait) {
     struct Swap {
         std::string path;
         bool done = false;
+        bool sealedBefore = false;
     };
     const std::string path = files.File("turns into a pipe.txt");
     for (int open = 1;; ++open) {
@@ -462,6 +465,7 @@ TEST_F(PosixSafetyTest, AFileThatBecomesAPipeAfterItsCheckNeverMakesTheJobWait) 
         jobs.BeginBatch();
         platform::faults::Hook(platform::faults::Op::Open, open, [](void* context) {
             auto* s = static_cast<Swap*>(context);
+            s->sealedBefore = ReadText(s->path) != "plain at first";
             s->done = ::unlink(s->path.c_str()) == 0 && ::mkfifo(s->path.c_str(), 0600) == 0;
         }, &swap);
         std::future<void> job = std::async(std::launch::async, [&] { jobs.EncryptOneFile(path, TEST_PASSWORD); });
@@ -481,7 +485,10 @@ TEST_F(PosixSafetyTest, AFileThatBecomesAPipeAfterItsCheckNeverMakesTheJobWait) 
             EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
             break;
         }
-        EXPECT_TRUE(view.Success().empty());
+        if (swap.sealedBefore)
+            EXPECT_EQ(view.Success(), std::vector<std::string>{path + " -- 加密成功"});
+        else
+            EXPECT_TRUE(view.Success().empty());
         EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
         ASSERT_EQ(0, ::unlink(path.c_str()));
     }
