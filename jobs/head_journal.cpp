@@ -25,6 +25,9 @@ namespace {
 const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '6'};
 // The first bytes of a reused journal that holds no record.
 const char JOURNAL_EMPTY[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '-'};
+// The same while a record is being written or cleared: what follows may hold part of one,
+// which the next job clears.
+const char JOURNAL_CLEARING[8] = {'O', 'S', 'T', 'H', 'J', 'N', 'L', '~'};
 const size_t MAGIC_SIZE = sizeof JOURNAL_MAGIC;
 const size_t MAX_PATH_BYTES = 32768;
 const size_t MAX_HEAD_BYTES = static_cast<size_t>(HEAD_SIZE);
@@ -201,31 +204,18 @@ bool CHeadJournal::Retire() {
     const int64_t recordEnd = m_recordLength > 0 ? std::min(static_cast<int64_t>(m_recordLength), size) : size;
     const size_t cleared = recordEnd > static_cast<int64_t>(MAGIC_SIZE) ? static_cast<size_t>(recordEnd) - MAGIC_SIZE : 0;
     m_recordLength = 0;
-    const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
-    // Once marked, the job is done whatever the clearing does: the next record overwrites it.
+    const bool marked = m_file.Seek(0) && m_file.Write(JOURNAL_CLEARING, MAGIC_SIZE);
+    // Once marked, the job is done whatever the clearing does: no record is left, and what
+    // stays of it is cleared by the next job that finds the mark.
     static const uint8_t zeros[256 * 1024] = {};
-    for (size_t left = cleared; marked && left > 0;) {
+    bool clear = marked;
+    for (size_t left = cleared; clear && left > 0;) {
         const size_t step = std::min(left, sizeof zeros);
-        if (!m_file.Write(zeros, step)) break;
+        clear = m_file.Write(zeros, step);
         left -= step;
     }
+    if (clear && m_file.Seek(0)) m_file.Write(JOURNAL_EMPTY, MAGIC_SIZE);
     return m_file.Close() && marked;
-}
-
-void CHeadJournal::ClearRemnant() {
-    if (m_storage != JOURNAL_REUSED) return;
-    // A job killed while it wrote its record left part of it after the empty mark (an
-    // encryption's, the plain head); each job clears only its own record, so it goes now.
-    platform::File file;
-    if (!file.Open(m_path, platform::OpenMode::Update) || !file.IsPrivate()) return;
-    const int64_t size = file.Size();
-    if (size <= static_cast<int64_t>(MAGIC_SIZE) || size > static_cast<int64_t>(LargestRecord())) return;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size) - MAGIC_SIZE);
-    if (!file.Seek(static_cast<int64_t>(MAGIC_SIZE)) ||
-        file.Read(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()) || IsZero(bytes.data(), bytes.size()))
-        return;
-    std::fill(bytes.begin(), bytes.end(), 0);
-    if (file.Seek(static_cast<int64_t>(MAGIC_SIZE))) file.Write(bytes.data(), bytes.size());
 }
 
 std::vector<uint32_t> CHeadJournal::PageChecks(const uint8_t* head, size_t headLength) {
@@ -279,8 +269,9 @@ bool CHeadJournal::WriteDirected(const Target& target, Direction direction, cons
 
 bool CHeadJournal::WriteInPlace(const RecordBytes& record) {
     m_recordLength = record.Length();
-    // The mark last: until it is written the file holds no record, whatever else is in it.
-    bool written = m_file.Seek(static_cast<int64_t>(MAGIC_SIZE)) &&
+    // The mark last: until it is written the file holds no record, whatever else is in it,
+    // and a job killed meanwhile leaves the mark that has the next job clear it.
+    bool written = m_file.Seek(0) && m_file.Write(JOURNAL_CLEARING, MAGIC_SIZE) &&
                    m_file.Write(record.front.data() + MAGIC_SIZE, record.front.size() - MAGIC_SIZE) &&
                    m_file.Write(record.stored, record.storedSize) &&
                    m_file.Write(record.back.data(), record.back.size()) && m_file.Seek(0) &&
@@ -378,6 +369,7 @@ CHeadJournal::ReadResult CHeadJournal::Read(Record& record) const {
     uint8_t mark[MAGIC_SIZE];
     if (file.Read(mark, MAGIC_SIZE) != static_cast<int64_t>(MAGIC_SIZE)) return READ_FAILED;
     if (std::memcmp(mark, JOURNAL_EMPTY, MAGIC_SIZE) == 0) return READ_EMPTY;
+    if (std::memcmp(mark, JOURNAL_CLEARING, MAGIC_SIZE) == 0) return READ_CLEARING;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     std::memcpy(bytes.data(), mark, MAGIC_SIZE);
     const int64_t rest = size - static_cast<int64_t>(MAGIC_SIZE);
@@ -558,8 +550,10 @@ CHeadJournal::Outcome CHeadJournal::CompletePending(std::string& filePath, std::
     Record record;
     switch (Read(record)) {
     case READ_EMPTY:
-        ClearRemnant();
         return JOURNAL_DONE;
+    case READ_CLEARING:
+        // Cleared whole: which record it held, and how long, is not known.
+        return Retire() ? JOURNAL_DONE : JOURNAL_FILE_WAITS;
     case READ_FAILED:
         return JOURNAL_UNTRUSTED;
     case READ_DAMAGED:

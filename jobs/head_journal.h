@@ -14,7 +14,8 @@
 // once, at the largest record's length, and rewritten in place by every job: its first bytes
 // say whether it holds a record, written last over a record and cleared first when the job
 // is done, so a job killed while it wrote the record left no record, and its head untouched.
-// It is reused only when it holds none; a pending one stays as it is, for the next job.
+// While a record is written or cleared they say so, and the next job clears what a job killed
+// then left. It is reused only when it holds none; a pending one stays as it is, for the next job.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -78,7 +79,7 @@ public:
 private:
     struct Record;
     enum Direction : uint8_t { UNDO = 0, REDO = 1 };
-    enum ReadResult { READ_WHOLE, READ_EMPTY, READ_COPY, READ_DAMAGED, READ_FAILED };
+    enum ReadResult { READ_WHOLE, READ_EMPTY, READ_CLEARING, READ_COPY, READ_DAMAGED, READ_FAILED };
     ReadResult Read(Record& record) const;
     static bool Parse(const std::vector<uint8_t>& bytes, bool exact, Record& record);
     Outcome Apply(const Record& record) const;
@@ -88,7 +89,6 @@ private:
     bool WriteRecord(const Target& target, Direction direction, const uint8_t* held, size_t headLength,
                      const std::vector<uint32_t>& otherPageChecks) const;
     Outcome SetAside(Outcome outcome, std::string& keptAt) const;
-    void ClearRemnant();
     // A record as it goes to the file: the fields before the head held, its stored pages, the fields after.
     struct RecordBytes {
         std::vector<uint8_t> front;

@@ -580,6 +580,33 @@ TEST_F(ReusedJournalTest, HeadJobsRewriteOneJournalFileAndLeaveItEmpty) {
     EXPECT_EQ(ReadBytes(path), plain);
 }
 
+// A job killed while it wrote or cleared its record leaves the journal marked so, with part
+// of the record after the mark (an encryption's, the plain head): the next job clears it all,
+// and the journal serves again.
+TEST_F(ReusedJournalTest, WhatAKilledJobLeftInTheJournalIsClearedByTheNext) {
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    ASSERT_TRUE(Reused().Write(JournalTargetOf(path), plain.data(), newHead.data(), HEAD_SIZE));
+    Bytes killed = ReadBytes(ReusedPath());
+    const Bytes clearing = BytesOf("OSTHJNL~");
+    std::copy(clearing.begin(), clearing.end(), killed.begin());
+    WriteBytes(ReusedPath(), killed);
+    const auto holdsPlain = [&](const Bytes& bytes) {
+        return std::search(bytes.begin(), bytes.end(), plain.begin() + 4096, plain.begin() + 4096 + 64) != bytes.end();
+    };
+    ASSERT_TRUE(holdsPlain(ReadBytes(ReusedPath())));
+    EXPECT_TRUE(Reused().Pending());
+
+    EXPECT_TRUE(jobs.CompletePendingJournal());
+    EXPECT_FALSE(holdsPlain(ReadBytes(ReusedPath())));
+    EXPECT_FALSE(Reused().Pending());
+    EXPECT_TRUE(ReadBytes(path) == plain) << "no record: the file is left as it is";
+    ASSERT_TRUE(jobs.HeadEncrypt(path, TEST_PASSWORD));
+    ExpectNoTemporaryFiles(path);
+    ASSERT_TRUE(jobs.HeadDecrypt(path, TEST_PASSWORD));
+    EXPECT_EQ(ReadBytes(path), plain);
+}
+
 // A record the next job could not apply (its file held) is never written over: later head
 // jobs take a journal of their own, and the record is applied once its file can be written.
 TEST_F(ReusedJournalTest, APendingRecordIsKeptUntilItIsApplied) {

@@ -72,7 +72,8 @@ class ReplaceRaceTest : public JobTest {
 protected:
     ~ReplaceRaceTest() override { platform::faults::Disarm(); }
 
-    // How long an unraced seal takes, and when its swap begins, as medians.
+    // How long an unraced seal takes, and when its swap begins, as medians; each in a batch of
+    // its own, as the trials run theirs.
     struct Timing {
         int64_t seal = 0;
         int64_t swap = 0;
@@ -81,6 +82,7 @@ protected:
         std::vector<int64_t> seals, swaps;
         for (const std::string& path : spare) {
             platform::faults::Hook(platform::faults::Op::Rename, 1, [](void*) { g_swapBegins = Clock::now(); }, nullptr);
+            jobs.BeginBatch();
             const Clock::time_point start = Clock::now();
             jobs.EncryptOneFile(path, TEST_PASSWORD);
             seals.push_back(Microseconds(Clock::now() - start));
