@@ -306,10 +306,12 @@ class Bench:
         with open(path, "rb") as f, open(head_path, "wb") as out:
             out.write(f.read(HEAD))
         warm(path)
-        enc, dec, zlib_process, zlib_first, pigz = [], [], [], [], []
+        enc, dec, zlib_process, zlib_first, zlib_warm_runs, pigz = [], [], [], [], [], []
         for _ in range(self.args.runs):
             enc.append(self.seal("encrypt", path))
             dec.append(self.seal("decrypt", path))
+            # zlib's warm call between the runs too, so both see the machine as it is then.
+            zlib_warm_runs.append(self.zlib_warm(path))
             start = time.perf_counter()
             # One call in a fresh process: what zlib costs the head job, which also runs once per process.
             first = subprocess.run([self.zlib_head, path, "1"], check=True, capture_output=True).stdout
@@ -319,12 +321,11 @@ class Bench:
                 pigz.append(run(f"'{self.pigz}' -6 -c '{head_path}' > /dev/null", shell=True))
         if digest(path, HEAD) != head or os.path.getsize(path) != LARGE:
             sys.exit("large file: the head did not come back unchanged")
-        zlib_warm = self.zlib_warm(path)
         enc_m = self.report("ostrilan encrypt (head form)", enc)
         dec_m = self.report("ostrilan decrypt (head form)", dec)
         zlib_m = self.report("zlib alone: a process that reads and compresses the head", zlib_process)
         first_m = self.report("zlib alone: its compression call in that process", zlib_first)
-        self.report("zlib alone, warm, in memory (median of the calls)", [zlib_warm])
+        zlib_warm = self.report("zlib alone, warm, in memory (median of the calls)", zlib_warm_runs)
         if pigz:
             pigz_m = self.report(f"pigz -6 -c on the head, a process ({os.cpu_count()} cores)", pigz)
         else:
