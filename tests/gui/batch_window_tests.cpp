@@ -20,6 +20,7 @@
 
 #include "app/main_dlg.h"
 #include "jobs/job_texts.h"
+#include "platform/faults.h"
 #include "platform/fs.h"
 #include "platform/wide_win.h"
 #include "res/resource.h"
@@ -348,6 +349,37 @@ void ChooseAndEnter(int choiceButton) {
 
 HWND WaitForBox(HWND main) { return gui::WaitForOtherDialog(GetCurrentProcessId(), {main}); }
 
+// Holds the batch at one of its file opens until let go: a drop then lands under a running
+// batch however fast the batch or however busy the machine.
+class CBatchStop {
+public:
+    CBatchStop()
+        : m_hReached(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_hLetGo(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CBatchStop() {
+        LetGo();
+        platform::faults::Disarm();
+        CloseHandle(m_hReached);
+        CloseHandle(m_hLetGo);
+    }
+    CBatchStop(const CBatchStop&) = delete;
+    CBatchStop& operator=(const CBatchStop&) = delete;
+
+    // The nth open from now stops.
+    void AtOpen(int nth) { platform::faults::Hook(platform::faults::Op::Open, nth, &Stop, this); }
+    bool WaitReached() const { return WaitForSingleObject(m_hReached, 60000) == WAIT_OBJECT_0; }
+    void LetGo() { SetEvent(m_hLetGo); }
+
+private:
+    static void Stop(void* context) {
+        auto* self = static_cast<CBatchStop*>(context);
+        SetEvent(self->m_hReached);
+        WaitForSingleObject(self->m_hLetGo, 60000);
+    }
+
+    HANDLE m_hReached;
+    HANDLE m_hLetGo;
+};
+
 // A dropped folder of many files asks first: 否 leaves the files, the lists and the status;
 // 是 runs it. A drop under the running batch is told and leaves its paths alone; afterwards
 // the first batch button has the focus.
@@ -360,6 +392,7 @@ TEST(BatchWindowDrop, ManyFilesAskADropUnderABatchIsToldAndTheFocusComesBack) {
     const Bytes otherBytes = TextBytes(300, 99);
     WriteBytes(other, otherBytes);
     const std::string question = "将解密 " + std::to_string(count) + " 个文件（0.0 MB），是否继续？";
+    CBatchStop stop;
     CMainDlg dialog;
     RunDriven(dialog, [&] {
         HWND main = gui::WaitForTopWindow(GetCurrentProcessId(), MAIN_TITLE);
@@ -381,10 +414,10 @@ TEST(BatchWindowDrop, ManyFilesAskADropUnderABatchIsToldAndTheFocusComesBack) {
         box = WaitForBox(main);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(BoxTexts(box), Lines{question});
+        stop.AtOpen(count / 10);
         gui::Click(box, IDYES);
         ASSERT_TRUE(gui::WaitGone(box));
-        ASSERT_TRUE(gui::WaitFor([&] { return BarPos(main) > 0; })) << "the batch did not start";
-        ASSERT_LT(BarPos(main), count) << "the batch ended before the drop";
+        ASSERT_TRUE(stop.WaitReached()) << "the batch did not start";
         Drop(main, {other});
         box = WaitForBox(main);
         ASSERT_NE(box, nullptr) << "the drop under the batch was not told";
@@ -392,6 +425,7 @@ TEST(BatchWindowDrop, ManyFilesAskADropUnderABatchIsToldAndTheFocusComesBack) {
         EXPECT_EQ(gui::FindTopWindow(GetCurrentProcessId(), "选择操作"), nullptr);
         gui::Click(box, IDOK);
         ASSERT_TRUE(gui::WaitGone(box));
+        stop.LetGo();
         ASSERT_TRUE(WaitForEnd(main, "解密完成")) << gui::ItemText(main, IDC_STATUS);
         const Lines lines = gui::ListLines(GetDlgItem(main, IDC_LIST_SUCCESS));
         EXPECT_EQ(CountEnding(lines, SUFFIX_NOT_ENCRYPTED), count);
