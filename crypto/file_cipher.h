@@ -83,6 +83,10 @@ public:
     // the source in the same step as the container.
     int EncryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
                     const std::string& trailer = std::string());
+    // The same over `source`, the file at path open already and held as a Held open holds it
+    // (opened so, or for update): a caller that looked at it first need not open it again.
+    int EncryptOpenFile(platform::File& source, const std::string& path, const std::string& password,
+                        const int signature[SIGNATURE_LENGTH], const std::string& trailer = std::string());
     // The container of `length` plain bytes held in memory: the bytes EncryptFile gives a file
     // holding them (without a trailer), with its refusals but those of the file itself.
     int SealBytes(const uint8_t* plain, size_t length, const std::string& password,
@@ -93,6 +97,8 @@ public:
     // Unseals the first `bodyEnd` bytes of path (-1: all of it) in place.
     int DecryptFile(const std::string& path, const std::string& password, const int signature[SIGNATURE_LENGTH],
                     int64_t bodyEnd = -1);
+    int DecryptOpenFile(platform::File& source, const std::string& path, const std::string& password,
+                        const int signature[SIGNATURE_LENGTH], int64_t bodyEnd = -1);
     // 19 decimal digits, or empty when the file does not start like a container.
     std::string ReadSignature(const std::string& path);
     // The same from the first bytes of a container in memory.
@@ -103,6 +109,10 @@ public:
     static bool IsTemporaryName(const std::string& name);
 
 private:
+    int EncryptSource(platform::File& source, const std::string& path, const std::string& password,
+                      const int signature[SIGNATURE_LENGTH], const std::string& trailer);
+    int DecryptSource(platform::File& source, const std::string& path, const std::string& password,
+                      const int signature[SIGNATURE_LENGTH], int64_t bodyEnd);
     // The two digits of the pad length in a container's header.
     struct PadDigits {
         int tens = 0;

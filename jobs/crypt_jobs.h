@@ -257,9 +257,12 @@ private:
 
     // seal_steps.cpp: SealFile and UnsealFile without the file's times. The password is
     // the one to use, default in place.
-    int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly);
+    // source: the file at path open for update already (closed when done); nullptr opens it.
+    int SealSteps(const std::string& path, const std::string& password, bool isTemporary, bool wasReadOnly,
+                  platform::File* source = nullptr);
     // signature: what ReadSignature gave for the file.
-    int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd);
+    int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd,
+                    platform::File* source = nullptr);
 
     std::string m_strPrivateFolder;
     std::set<std::string> m_toldJournals;

@@ -83,7 +83,9 @@ bool CCryptJobs::MayRewrite(const std::string& path, const std::string& target) 
     // Only an owner of the lock since this one's last hold can have left a journal there.
     if ((m_bJournalsUnknown || m_lock.OthersMayHaveHeld()) && CompletePendingJournal()) return true;
     // Journals name their files as they lie, never through a handle.
-    if (!m_bJournalsUnknown && m_keptJournalFiles.count(platform::LastingPath(target)) == 0) return true;
+    if (!m_bJournalsUnknown &&
+        (m_keptJournalFiles.empty() || m_keptJournalFiles.count(platform::LastingPath(target)) == 0))
+        return true;
     AddFailureLine(path + SUFFIX_WAITS_FOR_JOURNAL);
     return false;
 }
@@ -190,8 +192,8 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
         return;
     }
     const uint64_t links = probe.Links();
-    probe.Close();
     if (m_bStrong) {
+        probe.Close();
         // A small file is rewritten; a large one's head may not fit, and then it is too.
         if (sizeClass == SIZE_SMALL && RefusedHardLinks(path, links)) return;
         EncryptStrong(path, target, password, readOnly, times);
@@ -199,11 +201,13 @@ void CCryptJobs::EncryptTarget(const std::string& path, const std::string& targe
     }
     const std::string& used = PasswordOrDefault(password);
     if (sizeClass == SIZE_LARGE) {
+        probe.Close();
         QueueHeadJob(path, target, used, true, readOnly, times);
         return;
     }
     if (RefusedHardLinks(path, links)) return;
-    const int sealCode = SealSteps(target, used, false, readOnly);
+    // The file the checks looked at is the one sealed: no second open for the seal.
+    const int sealCode = SealSteps(target, used, false, readOnly, probe.FileForUpdate());
     const bool encrypted = sealCode == FC_OK;
     // A seal gets the times back whatever its code, but over a file another program wrote meanwhile.
     if (sealCode != FC_SOURCE_CHANGED) times.Restore();
@@ -266,9 +270,8 @@ void CCryptJobs::DecryptContainer(const std::string& path, const std::string& ta
     }
     if (RefusedHardLinks(path, probe.Links())) return;
     const int64_t length = probe.Length();
-    probe.Close();
     // The tag goes in the same step as the rest of the container, so a failed unseal leaves it in place.
-    const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH);
+    const int code = UnsealSteps(target, password, signature, length - TAG_LENGTH, probe.FileForUpdate());
     // The times come back whatever the code, as after a direct unseal.
     if (code != FC_SOURCE_CHANGED) times.Restore();
     if (code != FC_OK) {

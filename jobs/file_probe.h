@@ -36,6 +36,9 @@ public:
     bool IsEntryOf(const platform::HeldFolder& folder, const std::string& name);
     // Lets the file go before a step opens it in a way of its own.
     void Close() { m_file.Close(); }
+    // The open file, for a step that goes on in it, when it was opened for update: such an
+    // open holds the file as the step's own would. nullptr otherwise.
+    platform::File* FileForUpdate() { return m_bForUpdate && IsOpen() ? &m_file : nullptr; }
 
 private:
     platform::File m_file;

@@ -22,7 +22,7 @@ int CCryptJobs::SealFile(const std::string& path, const std::string& givenPasswo
 }
 
 int CCryptJobs::SealSteps(const std::string& path, const std::string& password, bool isTemporary,
-                          bool wasReadOnly) {
+                          bool wasReadOnly, platform::File* source) {
     CReadOnlyLift readOnly(path, wasReadOnly);
     // The run's signature is fixed by its first seal.
     if (m_strSignatureText.empty()) m_strSignatureText = platform::LocalTimeStamp();
@@ -38,7 +38,9 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
     cipher.ReportTo(m_view);
     // The tag is written inside the engine's temporary file, so it lands together with the container.
     const std::string tag = isTemporary ? std::string() : cipher.PasswordTag(password);
-    const int code = cipher.EncryptFile(path, password, m_signatureDigits, tag);
+    const int code = source != nullptr ? cipher.EncryptOpenFile(*source, path, password, m_signatureDigits, tag)
+                                       : cipher.EncryptFile(path, password, m_signatureDigits, tag);
+    if (source != nullptr) source->Close();
     // Owed once the rename is made: lines shown while the body was sealed could not wait for it.
     if (!isTemporary) m_flushedLines.Owe(path);
     if (code == FC_OK) readOnly.KeepCleared();
@@ -57,7 +59,7 @@ int CCryptJobs::UnsealFile(const std::string& path, const std::string& givenPass
 }
 
 int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password, std::string signature,
-                            int64_t bodyEnd) {
+                            int64_t bodyEnd, platform::File* source) {
     SetSignatureDigits(signature);
     CJobCipher cipher;
     COwnTemporaries temporaries(PrivateFolder(), &m_idleRecords);
@@ -65,7 +67,9 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     cipher.ExpectFile(m_checkedFile);
     cipher.SetDurability(platform::Durability::FolderLater);
     cipher.ReportTo(m_view);
-    const int code = cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    const int code = source != nullptr ? cipher.DecryptOpenFile(*source, path, password, m_signatureDigits, bodyEnd)
+                                       : cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
+    if (source != nullptr) source->Close();
     m_flushedLines.Owe(path);
     return code;
 }

@@ -72,8 +72,8 @@ bool IsRecordedFile(const Record& record) {
 // record's length: what an earlier record left there reads as nothing.
 bool RewriteRecord(const std::string& recordPath, const std::string& text) {
     platform::File file;
-    if (!file.Open(recordPath, platform::OpenMode::Update) || !file.IsPrivate()) return false;
-    const int64_t length = file.Size();
+    if (!file.Open(recordPath, platform::OpenMode::Update)) return false;
+    const int64_t length = file.PrivateLength();
     if (length < 0) return false;
     std::string bytes = text;
     if (static_cast<int64_t>(bytes.size()) < length) bytes.resize(static_cast<size_t>(length), ' ');
@@ -148,8 +148,8 @@ void COwnTemporaries::AddLine(const std::string& path, const std::string& line) 
     if (found == m_records.end()) return;
     Written& written = found->second;
     platform::File record;
-    if (record.Open(written.recordPath, platform::OpenMode::Update) && record.Seek(written.end) &&
-        record.Write(line.data(), line.size()))
+    if (record.Open(written.recordPath, platform::OpenMode::Update) &&
+        record.WriteAt(written.end, line.data(), line.size()))
         written.end += static_cast<int64_t>(line.size());
 }
 

@@ -23,7 +23,12 @@ int64_t File::Read(void* buffer, size_t n) {
     return static_cast<int64_t>(done);
 }
 
-bool File::Write(const void* buffer, size_t n) {
+namespace {
+
+// n bytes through `put` (one call of the system: bytes, count, bytes done before), as the
+// seam says.
+template <typename Put>
+bool WriteAll(const void* buffer, size_t n, Put put) {
     const faults::Kind fault = faults::Check(faults::Op::Write);
     if (fault == faults::Kind::Fail) {
         detail::SetIoError();
@@ -33,10 +38,10 @@ bool File::Write(const void* buffer, size_t n) {
     const auto* bytes = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < wanted) {
-        const int64_t put = WriteSome(bytes + done, wanted - done);
-        if (put < 0) return false;
-        if (put == 0) break;
-        done += static_cast<size_t>(put);
+        const int64_t made = put(bytes + done, wanted - done, done);
+        if (made < 0) return false;
+        if (made == 0) break;
+        done += static_cast<size_t>(made);
     }
     // A write that stops short, or takes nothing, means the disk is full.
     if (done < n) {
@@ -44,6 +49,19 @@ bool File::Write(const void* buffer, size_t n) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool File::Write(const void* buffer, size_t n) {
+    return WriteAll(buffer, n, [&](const char* bytes, size_t count, size_t) { return WriteSome(bytes, count); });
+}
+
+bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
+    if (detail::RefusedNegative(offset)) return false;
+    return WriteAll(buffer, n, [&](const char* bytes, size_t count, size_t done) {
+        return WriteSomeAt(bytes, count, offset + static_cast<int64_t>(done));
+    });
 }
 
 bool File::Seek(int64_t offset) { return !detail::RefusedNegative(offset) && SeekTo(offset); }
@@ -59,9 +77,8 @@ const size_t HOLD_COUNT_BYTES = 8;
 // The system's own calls: the lock's count is no part of the data the seam's reads and writes count.
 bool File::CountHold(uint64_t& before) {
     uint8_t bytes[HOLD_COUNT_BYTES] = {};
-    if (!SeekTo(0)) return false;
     for (size_t done = 0; done < HOLD_COUNT_BYTES;) {
-        const int64_t got = ReadSome(bytes + done, HOLD_COUNT_BYTES - done);
+        const int64_t got = ReadSomeAt(bytes + done, HOLD_COUNT_BYTES - done, static_cast<int64_t>(done));
         if (got < 0) return false;
         if (got == 0) break;
         done += static_cast<size_t>(got);
@@ -70,7 +87,7 @@ bool File::CountHold(uint64_t& before) {
     for (size_t i = HOLD_COUNT_BYTES; i-- > 0;) before = (before << 8) | bytes[i];
     const uint64_t after = before + 1;
     for (size_t i = 0; i < HOLD_COUNT_BYTES; ++i) bytes[i] = static_cast<uint8_t>(after >> (8 * i));
-    return SeekTo(0) && WriteSome(bytes, HOLD_COUNT_BYTES) == static_cast<int64_t>(HOLD_COUNT_BYTES);
+    return WriteSomeAt(bytes, HOLD_COUNT_BYTES, 0) == static_cast<int64_t>(HOLD_COUNT_BYTES);
 }
 
 }  // namespace platform

@@ -45,6 +45,8 @@ public:
     int64_t Read(void* buffer, size_t n);
     // Writes all n bytes or fails.
     bool Write(const void* buffer, size_t n);
+    // Writes all n bytes at offset or fails, in one call of the system where they fit.
+    bool WriteAt(int64_t offset, const void* buffer, size_t n);
     // Positions from the start; false for a negative offset or a closed file.
     bool Seek(int64_t offset);
     bool SeekEnd();
@@ -76,6 +78,8 @@ public:
     // Whether this user alone wrote the file: a regular file owned by this user that
     // nobody else may write (always so on Windows, where the private folder is the user's).
     bool IsPrivate();
+    // The length of a file IsPrivate says this user alone wrote; -1 for any other. One look.
+    int64_t PrivateLength();
     // Before any content reaches this new file: the owner, group, mode, ACL and extended
     // attributes of `original` (POSIX), so that nobody may read it who may not read the
     // original, and no default rule of its folder adds a reader. Windows: nothing here; the
@@ -91,7 +95,7 @@ public:
     LockAttempt TryLockExclusive();
     void Unlock();
     // For the holder of the lock: adds one to the count of holds the file keeps in its first
-    // eight bytes (zero in a new file); `before` gets the count found. The position moves.
+    // eight bytes (zero in a new file); `before` gets the count found.
     bool CountHold(uint64_t& before);
     // Releases the handle; false when the system reported an error doing so.
     bool Close();
@@ -101,6 +105,9 @@ private:
     // nothing more fits (writing), -1 on error.
     int64_t ReadSome(void* buffer, size_t n);
     int64_t WriteSome(const void* buffer, size_t n);
+    // The same at an offset, in the same call; the position is left where the system leaves it.
+    int64_t ReadSomeAt(void* buffer, size_t n, int64_t offset);
+    int64_t WriteSomeAt(const void* buffer, size_t n, int64_t offset);
     bool SeekTo(int64_t offset);
     bool TruncateTo(int64_t length);
     // The one call that takes the lock, exclusive, waiting or not.

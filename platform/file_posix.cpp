@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/at_path_posix.h"
 #include "platform/faults.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
@@ -116,8 +117,10 @@ bool File::Open(const std::string& path, OpenMode mode) {
         return false;
     }
     const int flags = OpenFlags(mode) | O_CLOEXEC;
-    m_fd = KeepFile(detail::Retrying([&] { return ::open(path.c_str(), flags, CreationMode(mode)); }), RegularOnly(mode),
-                    flags);
+    const detail::AtPath at(path);
+    m_fd = KeepFile(
+        detail::Retrying([&] { return at.Result(::openat(at.Folder(), at.Name(), flags, CreationMode(mode))); }),
+        RegularOnly(mode), flags);
     return m_fd >= 0;
 }
 
@@ -125,8 +128,10 @@ bool File::CreateNew(const std::string& path) {
     Close();
     if (detail::Refused(faults::Op::Open)) return false;
     // Made here and now, never through a link: a new regular file, which cannot block.
-    m_fd = detail::Retrying(
-        [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY); });
+    const detail::AtPath at(path);
+    m_fd = detail::Retrying([&] {
+        return at.Result(::openat(at.Folder(), at.Name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY));
+    });
     if (m_fd < 0) return false;
     // The process's umask may have taken bits away, never added any: owner-only either way,
     // but the owner must be able to read and write its file.
@@ -164,10 +169,15 @@ FileIdentity File::IdentityAtOpenedPath(const std::string& path) { return Identi
 
 FileTimes File::Times() { return m_fd < 0 ? FileTimes() : detail::StatxTimes(m_fd, "", AT_EMPTY_PATH); }
 
-bool File::IsPrivate() {
+bool File::IsPrivate() { return PrivateLength() >= 0; }
+
+int64_t File::PrivateLength() {
+    // The program never changes its user.
+    static const uid_t user = ::geteuid();
     struct stat info;
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return false;
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return -1;
+    const bool isPrivate = S_ISREG(info.st_mode) && info.st_uid == user && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    return isPrivate ? info.st_size : -1;
 }
 
 
@@ -193,6 +203,14 @@ int64_t File::ReadSome(void* buffer, size_t n) {
 
 int64_t File::WriteSome(const void* buffer, size_t n) {
     return detail::Retrying([&] { return ::write(m_fd, buffer, n); });
+}
+
+int64_t File::ReadSomeAt(void* buffer, size_t n, int64_t offset) {
+    return detail::Retrying([&] { return ::pread(m_fd, buffer, n, static_cast<off_t>(offset)); });
+}
+
+int64_t File::WriteSomeAt(const void* buffer, size_t n, int64_t offset) {
+    return detail::Retrying([&] { return ::pwrite(m_fd, buffer, n, static_cast<off_t>(offset)); });
 }
 
 bool File::SeekTo(int64_t offset) { return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0; }

@@ -210,6 +210,8 @@ FileTimes File::Times() {
 // The private folder lies in the user's own profile, which only the user can write.
 bool File::IsPrivate() { return IsOpen(); }
 
+int64_t File::PrivateLength() { return IsOpen() ? Size() : -1; }
+
 bool File::TakeMetadataOf(File& original) {
     if (detail::Refused(faults::Op::SetAttributes)) return false;
     DWORD originalAttributes = 0;
@@ -267,6 +269,34 @@ int64_t File::WriteSome(const void* buffer, size_t n) {
     if (m_append && !SeekEnd()) return -1;
     DWORD put = 0;
     if (!WriteFile(m_handle, buffer, Piece(n), &put, nullptr)) return -1;
+    return put;
+}
+
+namespace {
+
+// A synchronous handle reads and writes at the offset given and moves its pointer past.
+OVERLAPPED At(int64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    return at;
+}
+
+}  // namespace
+
+int64_t File::ReadSomeAt(void* buffer, size_t n, int64_t offset) {
+    if (!Usable(m_handle)) return -1;
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    if (!ReadFile(m_handle, buffer, Piece(n), &got, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
+}
+
+int64_t File::WriteSomeAt(const void* buffer, size_t n, int64_t offset) {
+    if (!Usable(m_handle)) return -1;
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    if (!WriteFile(m_handle, buffer, Piece(n), &put, &at)) return -1;
     return put;
 }
 

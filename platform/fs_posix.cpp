@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/at_path_posix.h"
 #include "platform/entry_posix.h"
 #include "platform/faults.h"
 #include "platform/held_folder.h"
@@ -28,7 +29,16 @@ constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr size_t COPY_CHUNK = 1 << 20;
 constexpr int64_t NS_PER_SECOND = 1000000000;
 
-bool Stat(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+bool Stat(const std::string& path, struct stat& info) {
+    const detail::AtPath at(path);
+    return at.Result(::fstatat(at.Folder(), at.Name(), &info, 0)) == 0;
+}
+
+// A final link looked at itself.
+bool LinkStat(const std::string& path, struct stat& info) {
+    const detail::AtPath at(path);
+    return at.Result(::fstatat(at.Folder(), at.Name(), &info, AT_SYMLINK_NOFOLLOW)) == 0;
+}
 
 // A descriptor that closes itself, keeping the error code of whatever failed before.
 class Descriptor {
@@ -109,7 +119,8 @@ bool SetMode(const std::string& path, mode_t (*change)(mode_t)) {
     struct stat info;
     if (!Stat(path, info)) return false;
     // Never through a final link: a name swapped for one since it was checked is refused.
-    return ::fchmodat(AT_FDCWD, path.c_str(), change(info.st_mode & 07777), AT_SYMLINK_NOFOLLOW) == 0;
+    const detail::AtPath at(path);
+    return at.Result(::fchmodat(at.Folder(), at.Name(), change(info.st_mode & 07777), AT_SYMLINK_NOFOLLOW)) == 0;
 }
 
 struct timespec Timespec(uint64_t ns) {
@@ -159,12 +170,16 @@ int64_t FileLength(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
     if (detail::Refused(faults::Op::Remove)) return false;
-    return ::unlink(path.c_str()) == 0;
+    const detail::AtPath at(path);
+    return at.Result(::unlinkat(at.Folder(), at.Name(), 0)) == 0;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, Durability durability) {
     if (detail::Refused(faults::Op::Rename)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    const detail::AtPath atFrom(from);
+    const detail::AtPath atTo(to);
+    if (atTo.Result(atFrom.Result(::renameat(atFrom.Folder(), atFrom.Name(), atTo.Folder(), atTo.Name()))) != 0)
+        return false;
     if (durability == Durability::OnDisk) SyncFolder(FolderOf(to));
     return true;
 }
@@ -179,7 +194,10 @@ Exchange ExchangeFiles(const std::string& first, const std::string& second, Dura
         detail::SetIoError();
         return Exchange::Failed;
     }
-    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
+    const detail::AtPath atFirst(first);
+    const detail::AtPath atSecond(second);
+    if (atSecond.Result(atFirst.Result(
+            ::renameat2(atFirst.Folder(), atFirst.Name(), atSecond.Folder(), atSecond.Name(), RENAME_EXCHANGE))) != 0)
         return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Exchange::Unsupported : Exchange::Failed;
     if (durability == Durability::OnDisk) SyncFolder(FolderOf(second));
     return Exchange::Done;
@@ -224,7 +242,10 @@ bool SetReadOnly(const std::string& path) {
     return SetMode(path, [](mode_t mode) -> mode_t { return mode & ~ANY_WRITE; });
 }
 
-FileTimes ReadFileTimes(const std::string& path) { return detail::StatxTimes(AT_FDCWD, path.c_str(), 0); }
+FileTimes ReadFileTimes(const std::string& path) {
+    const detail::AtPath at(path);
+    return detail::StatxTimes(at.Folder(), at.Name(), 0);
+}
 
 bool WriteFileTimes(const std::string& path, const FileTimes& times) {
     if (detail::Refused(faults::Op::SetTimes)) return false;
@@ -234,14 +255,15 @@ bool WriteFileTimes(const std::string& path, const FileTimes& times) {
     }
     faults::RecordTimesGiven({times.creation, times.lastAccess, times.lastWrite});
     const struct timespec accessAndWrite[2] = {Timespec(times.lastAccess), Timespec(times.lastWrite)};
-    return ::utimensat(AT_FDCWD, path.c_str(), accessAndWrite, AT_SYMLINK_NOFOLLOW) == 0;
+    const detail::AtPath at(path);
+    return at.Result(::utimensat(at.Folder(), at.Name(), accessAndWrite, AT_SYMLINK_NOFOLLOW)) == 0;
 }
 
 bool KeepsCreationTime(const std::string&) { return false; }
 
 EntryInfo InspectEntry(const std::string& path) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return EntryInfo();
+    if (!LinkStat(path, info)) return EntryInfo();
     return detail::EntryFromStat(info);
 }
 
@@ -250,7 +272,7 @@ std::string ResolvedPath(const std::string& path) {
     const std::string lasting = LastingPath(path);
     if (lasting != path) {
         struct stat info;
-        return ::lstat(path.c_str(), &info) == 0 ? lasting : std::string();
+        return LinkStat(path, info) ? lasting : std::string();
     }
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return std::string();
@@ -266,7 +288,7 @@ FileIdentity IdentityOf(const std::string& path) {
 
 FileIdentity EntryIdentityOf(const std::string& path) {
     struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 ? detail::IdentityFromStat(info) : FileIdentity();
+    return LinkStat(path, info) ? detail::IdentityFromStat(info) : FileIdentity();
 }
 
 // Every stat names its device: nothing is kept.

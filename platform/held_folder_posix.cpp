@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/at_path_posix.h"
 #include "platform/entry_posix.h"
 #include "platform/faults.h"
 #include "platform/file.h"
@@ -19,11 +20,11 @@ namespace platform {
 
 namespace {
 
+using detail::HANDLE_PREFIX;
+using detail::HANDLE_PREFIX_LENGTH;
+
 // The kernel resolves a path that starts so through the descriptor itself, not through
 // the path the folder had when it was opened.
-const char HANDLE_PREFIX[] = "/proc/self/fd/";
-const size_t HANDLE_PREFIX_LENGTH = sizeof HANDLE_PREFIX - 1;
-
 std::string HandlePath(int fd) { return HANDLE_PREFIX + std::to_string(fd); }
 
 class Listing {

@@ -115,6 +115,44 @@ TEST(PosixHeldFolder, HoldsAnOpenFileOnlyAtItsOwnName) {
     EXPECT_FALSE(held.HoldsOpen("b", throughLink));
 }
 
+// Steps reach a handle's path from the handle itself: what they find is what the system's own
+// /proc path finds, a malformed number and a handle let go included.
+TEST(PosixHeldFolder, AHandlesPathNamesWhatTheSystemWouldFindThere) {
+    ScratchDir dir;
+    const std::string folder = dir.MakeFolder("walked");
+    dir.MakeFolder("walked/sub");
+    WriteText(platform::JoinPath(folder, "b"), "in the folder");
+    WriteText(platform::JoinPath(folder, "sub/c"), "below");
+    std::string handle;
+    {
+        platform::HeldFolder held;
+        ASSERT_EQ(held.Open(folder), platform::FolderOpen::Opened);
+        const std::string entry = held.EntryPath("b");
+        handle = entry.substr(0, entry.size() - 2);
+        const std::string number = handle.substr(handle.find_last_of('/') + 1);
+        const std::string zeroFirst = handle.substr(0, handle.size() - number.size()) + "0" + number;
+        struct Case {
+            std::string path;
+            bool found;
+        };
+        for (const Case& c : {Case{entry, true}, Case{handle + "/sub/c", true}, Case{handle + "/missing", false},
+                              Case{zeroFirst + "/b", false}}) {
+            struct stat info;
+            EXPECT_EQ(platform::FileExists(c.path), ::stat(c.path.c_str(), &info) == 0) << c.path;
+            EXPECT_EQ(platform::FileExists(c.path), c.found) << c.path;
+        }
+        EXPECT_EQ(ReadText(handle + "/sub/c"), "below");
+        ASSERT_TRUE(platform::RenameOver(entry, handle + "/sub/b", platform::Durability::Cached));
+        EXPECT_EQ(ReadText(platform::JoinPath(folder, "sub/b")), "in the folder");
+    }
+    // The handle is closed: its number names no folder, as /proc says.
+    EXPECT_FALSE(platform::FileExists(handle + "/sub/c"));
+    errno = 0;
+    EXPECT_FALSE(platform::RemoveFile(handle + "/sub/c"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ReadText(platform::JoinPath(folder, "sub/c")), "below");
+}
+
 TEST(PosixAttributes, ReadOnlyTouchesOnlyTheWriteBits) {
     ScratchDir dir;
     const std::string path = dir.File("file");
