@@ -345,19 +345,34 @@ class Bench:
         self.head_rows("frame lines", frames, (0.75, 0.50))
 
     def many_files(self):
-        runs = max(1, self.args.runs // 2)
+        # At least one run with each side first (see the order below).
+        runs = max(1, self.args.runs // 2, 3 if self.baseline else 2)
         print(f"\n{FOLDER_FILES} files of {FOLDER_FILE_SIZE} bytes, {runs} runs each")
         names = ["ostrilan", "floor", "floor-synced"] + (["baseline"] if self.baseline else [])
         folders, contents = small_file_folders(os.path.join(self.data, "folder"), names, FOLDER_FILES, 10000)
         enc, dec, floor, synced, base_enc, base_dec = [], [], [], [], [], []
-        for _ in range(runs):
+        def ours():
             enc.append(self.seal("encrypt", folders["ostrilan"]))
             dec.append(self.seal("decrypt", folders["ostrilan"]))
+
+        def floors():
             floor.append(run([self.rewrite, folders["floor"]]))
             synced.append(run([self.rewrite, "--sync-folder", folders["floor-synced"]]))
+
+        def baseline():
             if self.baseline:
                 base_enc.append(self.seal("encrypt", folders["baseline"], tool=self.baseline))
                 base_dec.append(self.seal("decrypt", folders["baseline"], tool=self.baseline))
+
+        # Every pass makes and frees as many inodes as it has files, and on ext4 without a journal
+        # the next pass to make inodes in those groups steps over every one freed in the last
+        # minute: whoever runs first after the folders were made, or after another pass, pays
+        # for it. The order turns each run, so each side goes first as often.
+        orders = [(ours, floors, baseline), (floors, baseline, ours), (baseline, ours, floors)]
+        turns = 3 if self.baseline else 2
+        for i in range(runs):
+            for step in orders[i % turns]:
+                step()
         for i in (0, FOLDER_FILES // 2, FOLDER_FILES - 1):
             with open(os.path.join(folders["ostrilan"], f"f{i:05d}.bin"), "rb") as f:
                 if f.read() != contents[i]:

@@ -68,17 +68,14 @@ bool IsRecordedFile(const Record& record) {
     return record.creation == 0 || platform::ReadFileTimes(record.path).creation == record.creation;
 }
 
-// Writes `text` at the start of a record of this user's alone, spaces after it to the
+// Writes `text` at the start of an open record of this user's alone, spaces after it to the
 // record's length: what an earlier record left there reads as nothing.
-bool RewriteRecord(const std::string& recordPath, const std::string& text) {
-    platform::File file;
-    if (!file.Open(recordPath, platform::OpenMode::Update)) return false;
+bool RewriteOpenRecord(platform::File& file, const std::string& text) {
     const int64_t length = file.PrivateLength();
     if (length < 0) return false;
     std::string bytes = text;
     if (static_cast<int64_t>(bytes.size()) < length) bytes.resize(static_cast<size_t>(length), ' ');
-    const bool written = file.Write(bytes.data(), bytes.size());
-    return file.Close() && written;
+    return file.WriteAt(0, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -102,11 +99,13 @@ void CIdleRecords::RemoveAll() {
     m_records.clear();
 }
 
-std::string COwnTemporaries::ReusedRecord(const std::string& line) {
+std::string COwnTemporaries::ReusedRecord(const std::string& line, platform::File& record) {
     if (m_idle == nullptr) return {};
     const std::string recordPath = m_idle->Take(m_privateFolder);
-    if (recordPath.empty() || RewriteRecord(recordPath, line)) return recordPath;
+    if (recordPath.empty()) return {};
+    if (record.Open(recordPath, platform::OpenMode::Update) && RewriteOpenRecord(record, line)) return recordPath;
     // Removed or replaced meanwhile (another copy clears the folder of what holds no record).
+    record.Close();
     platform::RemoveFile(recordPath);
     return {};
 }
@@ -115,17 +114,22 @@ void COwnTemporaries::Making(const std::string& path) {
     if (m_privateFolder.empty()) return;
     // A path through a held folder's handle means nothing to the next process.
     const std::string line = platform::LastingPath(path) + '\n';
-    std::string recordPath = ReusedRecord(line);
-    if (recordPath.empty()) {
-        platform::File file;
-        if (!file.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, recordPath)) return;
-        const bool written = file.Write(line.data(), line.size());
-        if (!file.Close() || !written) {
-            platform::RemoveFile(recordPath);
+    Written written;
+    written.end = static_cast<int64_t>(line.size());
+    written.recordPath = ReusedRecord(line, written.open);
+    if (written.recordPath.empty()) {
+        if (!written.open.CreateOwn(m_privateFolder, TEMP_RECORD_KIND, written.recordPath)) return;
+        if (!written.open.Write(line.data(), line.size())) {
+            written.open.Close();
+            platform::RemoveFile(written.recordPath);
             return;
         }
     }
-    m_records[path] = Written{recordPath, static_cast<int64_t>(line.size())};
+    if (platform::WRITERS_KEEP_READERS_OUT && !written.open.Close()) {
+        platform::RemoveFile(written.recordPath);
+        return;
+    }
+    m_records[path] = std::move(written);
 }
 
 void COwnTemporaries::Made(const std::string& path, platform::File& file) {
@@ -143,25 +147,29 @@ void COwnTemporaries::MayHold(const std::string& path, const platform::FileIdent
     AddLine(path, text.str());
 }
 
+bool COwnTemporaries::Reach(Written& written) {
+    return written.open.IsOpen() || written.open.Open(written.recordPath, platform::OpenMode::Update);
+}
+
 void COwnTemporaries::AddLine(const std::string& path, const std::string& line) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
     Written& written = found->second;
-    platform::File record;
-    if (record.Open(written.recordPath, platform::OpenMode::Update) &&
-        record.WriteAt(written.end, line.data(), line.size()))
+    if (Reach(written) && written.open.WriteAt(written.end, line.data(), line.size()))
         written.end += static_cast<int64_t>(line.size());
+    if (platform::WRITERS_KEEP_READERS_OUT) written.open.Close();
 }
 
 void COwnTemporaries::Gone(const std::string& path) {
     const auto found = m_records.find(path);
     if (found == m_records.end()) return;
-    const std::string recordPath = found->second.recordPath;
+    Written written = std::move(found->second);
     m_records.erase(found);
-    if (m_idle != nullptr && RewriteRecord(recordPath, std::string()))
-        m_idle->Give(m_privateFolder, recordPath);
+    const bool cleared = Reach(written) && RewriteOpenRecord(written.open, std::string());
+    if (!written.open.Close() || !cleared || m_idle == nullptr)
+        platform::RemoveFile(written.recordPath);
     else
-        platform::RemoveFile(recordPath);
+        m_idle->Give(m_privateFolder, written.recordPath);
 }
 
 bool RemoveRecordedLeftover(const std::string& recordPath) {

@@ -53,13 +53,17 @@ private:
     struct Written {
         std::string recordPath;
         int64_t end = 0;  // where its next line goes
+        // Open between its lines where that keeps no reader out (platform::WRITERS_KEEP_READERS_OUT):
+        // another copy or a backup may read it at any time.
+        platform::File open;
     };
-    // Adds a line to a record; closed between lines, so no record is ever held open
-    // (another copy or a backup may read it at any time, and on Windows a file open for
-    // writing cannot be read by most).
+    // Adds a line to a record.
     void AddLine(const std::string& path, const std::string& line);
-    // A record of the idle ones, rewritten to hold `line` alone; empty when there is none.
-    std::string ReusedRecord(const std::string& line);
+    // The record open for its next line; false when it cannot be.
+    static bool Reach(Written& written);
+    // A record of the idle ones, rewritten to hold `line` alone and left open in `record`;
+    // empty when there is none.
+    std::string ReusedRecord(const std::string& line, platform::File& record);
 
     std::string m_privateFolder;
     CIdleRecords* m_idle;

@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// Whether a file open for writing keeps most other programs from reading it (Windows, where
+// a reader that lets nobody else write cannot open it then).
+extern const bool WRITERS_KEEP_READERS_OUT;
+
 enum class OpenMode {
     Read,     // existing file, reading; others may read and write it
     Create,   // new or truncated file, writing

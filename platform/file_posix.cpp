@@ -46,6 +46,8 @@ uint64_t Nanoseconds(const struct timespec& t) {
 
 }  // namespace
 
+const bool WRITERS_KEEP_READERS_OUT = false;
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }

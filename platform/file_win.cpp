@@ -57,6 +57,8 @@ bool MovePointer(HANDLE handle, int64_t distance, DWORD method, int64_t* positio
 
 }  // namespace
 
+const bool WRITERS_KEEP_READERS_OUT = true;
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
