@@ -13,7 +13,8 @@ CFileProbe::CFileProbe(const std::string& path) {
         return;
     }
     m_times = m_file.Times();
-    m_nLength = m_file.Size();
+    m_identity = m_file.Identity();
+    m_nLength = m_identity.valid ? m_identity.length : m_file.Size();
     if (m_nLength < 0) m_nErrorCode = platform::LastErrorCode();
 }
 

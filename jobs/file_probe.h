@@ -21,8 +21,8 @@ public:
     // Why the file could not be opened or measured.
     unsigned ErrorCode() const { return m_nErrorCode; }
     bool OpensForUpdate() const { return m_bForUpdate; }
-    // Which file was opened.
-    platform::FileIdentity Identity() { return m_file.Identity(); }
+    // Which file was opened, as it was then.
+    const platform::FileIdentity& Identity() const { return m_identity; }
     const platform::FileTimes& Times() const { return m_times; }
     // -1 when the file could not be opened or measured.
     int64_t Length() const { return m_nLength; }
@@ -44,6 +44,7 @@ private:
     platform::File m_file;
     bool m_bForUpdate = false;
     platform::FileTimes m_times;
+    platform::FileIdentity m_identity;
     int64_t m_nLength = -1;
     unsigned m_nErrorCode = 0;
 };
