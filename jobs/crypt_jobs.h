@@ -263,6 +263,8 @@ private:
     // signature: what ReadSignature gave for the file.
     int UnsealSteps(const std::string& path, const std::string& password, std::string signature, int64_t bodyEnd,
                     platform::File* source = nullptr);
+    // The job's held folder when path runs through it; nullptr otherwise.
+    std::shared_ptr<const platform::HeldFolder> JobFolderOf(const std::string& path) const;
 
     std::string m_strPrivateFolder;
     std::set<std::string> m_toldJournals;

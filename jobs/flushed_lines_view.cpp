@@ -12,17 +12,38 @@ constexpr size_t MOST_HELD = 256;
 
 }  // namespace
 
-void CFlushedLinesView::Owe(const std::string& path) {
+bool CFlushedLinesView::OwedFolder::SameAs(const OwedFolder& other) const {
+    if (held != nullptr || other.held != nullptr)
+        return held != nullptr && other.held != nullptr && identity.SameFile(other.identity);
+    return path == other.path;
+}
+
+void CFlushedLinesView::OwedFolder::Flush() const {
+    if (held != nullptr)
+        held->Flush();
+    else
+        platform::FlushFolder(path);
+}
+
+void CFlushedLinesView::Owe(const std::string& path, std::shared_ptr<const platform::HeldFolder> held) {
     if (!platform::RENAMES_WAIT_FOR_FOLDER_FLUSH) return;
-    // By the folder's own path: a handle's path names another folder once its number is reused.
-    const std::string folder = platform::FolderOfEntry(platform::LastingPath(path));
-    if (m_bOwed && folder != m_owedFolder) Settle();
-    m_owedFolder = folder;
+    OwedFolder owed;
+    if (held != nullptr) {
+        // Kept until flushed: its handle, and so the number in its paths, stays its own.
+        owed.identity = held->Identity();
+        owed.held = std::move(held);
+    } else {
+        // By the folder's own path: a handle's path names another folder once its number is reused.
+        owed.path = platform::FolderOfEntry(platform::LastingPath(path));
+    }
+    if (m_bOwed && !owed.SameAs(m_owed)) Settle();
+    m_owed = std::move(owed);
     m_bOwed = true;
 }
 
 void CFlushedLinesView::Settle() {
-    if (m_bOwed) platform::FlushFolder(m_owedFolder);
+    if (m_bOwed) m_owed.Flush();
+    m_owed = OwedFolder();
     m_bOwed = false;
     std::vector<std::pair<ListId, std::string>> held;
     held.swap(m_held);

@@ -6,18 +6,21 @@
 // long enough or are many, before a message or a wait is shown, and when the outermost call
 // of the jobs returns (CLinesShownOnReturn).
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jobs/forwarding_view.h"
+#include "platform/held_folder.h"
 
 class CFlushedLinesView : public CForwardingView {
 public:
     explicit CFlushedLinesView(IJobView& view) : CForwardingView(view) {}
 
-    // A rename to path is done, or about to be, and its folder's flush is owed.
-    void Owe(const std::string& path);
+    // A rename to path is done, or about to be, and its folder's flush is owed. held: the
+    // folder path runs through, if any; it is flushed through its handle.
+    void Owe(const std::string& path, std::shared_ptr<const platform::HeldFolder> held = nullptr);
     // Flushes the folder owed and shows the lines held for it.
     void Settle();
     // Calls of the jobs under way, nested; the outermost settles as it returns.
@@ -40,7 +43,16 @@ private:
     // Lines held long enough are shown, whatever comes next.
     void SettleWhenDue();
 
-    std::string m_owedFolder;
+    // A folder held is the same as another by identity, one by path by its path.
+    struct OwedFolder {
+        std::shared_ptr<const platform::HeldFolder> held;
+        platform::FileIdentity identity;
+        std::string path;
+        bool SameAs(const OwedFolder& other) const;
+        void Flush() const;
+    };
+
+    OwedFolder m_owed;
     bool m_bOwed = false;
     std::vector<std::pair<ListId, std::string>> m_held;
     std::chrono::steady_clock::time_point m_firstHeld;

@@ -42,7 +42,7 @@ int CCryptJobs::SealSteps(const std::string& path, const std::string& password, 
                                        : cipher.EncryptFile(path, password, m_signatureDigits, tag);
     if (source != nullptr) source->Close();
     // Owed once the rename is made: lines shown while the body was sealed could not wait for it.
-    if (!isTemporary) m_flushedLines.Owe(path);
+    if (!isTemporary) m_flushedLines.Owe(path, JobFolderOf(path));
     if (code == FC_OK) readOnly.KeepCleared();
     return code;
 }
@@ -70,8 +70,15 @@ int CCryptJobs::UnsealSteps(const std::string& path, const std::string& password
     const int code = source != nullptr ? cipher.DecryptOpenFile(*source, path, password, m_signatureDigits, bodyEnd)
                                        : cipher.DecryptFile(path, password, m_signatureDigits, bodyEnd);
     if (source != nullptr) source->Close();
-    m_flushedLines.Owe(path);
+    m_flushedLines.Owe(path, JobFolderOf(path));
     return code;
+}
+
+std::shared_ptr<const platform::HeldFolder> CCryptJobs::JobFolderOf(const std::string& path) const {
+    if (m_jobFolder == nullptr) return nullptr;
+    const size_t separator = platform::LastSeparator(path);
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    return m_jobFolder->EntryPath(name) == path ? m_jobFolder : nullptr;
 }
 
 int CCryptJobs::SealMember(const std::vector<uint8_t>& member, const std::string& givenPassword,

@@ -50,6 +50,10 @@ public:
     // resolves it through the held folder, whatever its path leads to now; on Windows, where
     // a held folder can be neither renamed nor removed, it is the folder's path.
     std::string EntryPath(const std::string& name) const;
+    // The folder held (volume and number), so two holds of one folder tell themselves the same.
+    FileIdentity Identity() const;
+    // Makes the renames made in it survive a crash, as FlushFolder does for its path.
+    void Flush() const;
 
 private:
     struct Impl;

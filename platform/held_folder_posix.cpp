@@ -58,14 +58,17 @@ struct HeldFolder::Impl {
         struct stat held;
         struct stat named;
         if (::fstat(fd, &held) == 0 && ::stat(HandlePath(fd).c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
+            held.st_ino == named.st_ino) {
+            identity = detail::IdentityFromStat(held);
             return FolderOpen::Opened;
+        }
         Close();
         errno = ENOTSUP;
         return FolderOpen::Failed;
     }
 
     int fd = -1;
+    FileIdentity identity;
 };
 
 HeldFolder::HeldFolder() : m_impl(std::make_unique<Impl>()) {}
@@ -129,6 +132,16 @@ bool HeldFolder::HoldsOpen(const std::string& name, File& file) const {
 }
 
 std::string HeldFolder::EntryPath(const std::string& name) const { return HandlePath(m_impl->fd) + '/' + name; }
+
+FileIdentity HeldFolder::Identity() const { return m_impl->fd >= 0 ? m_impl->identity : FileIdentity(); }
+
+void HeldFolder::Flush() const {
+    // Best effort, as for a path: some file systems cannot flush a folder.
+    if (m_impl->fd < 0 || faults::Check(faults::Op::FolderFlush) == faults::Kind::Fail) return;
+    const int saved = errno;
+    ::fsync(m_impl->fd);
+    errno = saved;
+}
 
 std::string LastingPath(const std::string& path) {
     if (path.compare(0, HANDLE_PREFIX_LENGTH, HANDLE_PREFIX) != 0) return path;

@@ -155,6 +155,9 @@ struct HeldFolder::Impl {
         BY_HANDLE_FILE_INFORMATION info;
         volumeKnown = GetFileInformationByHandle(handle.Get(), &info) != 0;
         volume = volumeKnown ? info.dwVolumeSerialNumber : 0;
+        identity.valid = volumeKnown;
+        identity.volume = volume;
+        identity.fileId = volumeKnown ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
         return FolderOpen::Opened;
     }
 
@@ -165,6 +168,7 @@ struct HeldFolder::Impl {
     // Its entries' volume: an entry on another one (a Unix link under Wine) is not in it.
     bool volumeKnown = false;
     uint64_t volume = 0;
+    FileIdentity identity;
 };
 
 HeldFolder::HeldFolder() : m_impl(std::make_unique<Impl>()) {}
@@ -261,6 +265,10 @@ bool HeldFolder::HoldsOpen(const std::string& name, File& file) const {
 }
 
 std::string HeldFolder::EntryPath(const std::string& name) const { return JoinPath(m_impl->path, name); }
+
+FileIdentity HeldFolder::Identity() const { return m_impl->handle.IsOpen() ? m_impl->identity : FileIdentity(); }
+
+void HeldFolder::Flush() const { FlushFolder(m_impl->path); }
 
 std::string LastingPath(const std::string& path) { return path; }
 
