@@ -76,11 +76,14 @@ bool CJobLock::LockFile() {
 }
 
 void CJobLock::CountHold() {
-    uint64_t before = 0;
-    const bool counted = m_file.CountHold(before);
-    if (!counted || !m_bCounted || before != m_nCount) m_bOthersMayHaveHeld = true;
-    m_bCounted = counted;
-    m_nCount = before + 1;
+    uint64_t found = 0;
+    const bool read = m_file.ReadHoldCount(found);
+    // Still the count this owner left: nobody held the lock since, and every other owner's
+    // last count is below it already. Counts only grow, so written again it would tell nothing.
+    if (read && m_bCounted && found == m_nCount) return;
+    m_bOthersMayHaveHeld = true;
+    m_nCount = found + 1;
+    m_bCounted = read && m_file.WriteHoldCount(m_nCount);
 }
 
 bool CJobLock::StillHeld() {

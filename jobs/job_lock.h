@@ -53,8 +53,8 @@ private:
     bool OpenFile(const std::string& privateFolder);
     // Locks the open file, waiting for another holder; false on an error.
     bool LockFile();
-    // Every hold adds one to the count the lock's file keeps; a count other than the one
-    // this owner's last hold left tells of another owner's hold in between.
+    // A hold that finds a count other than the one this owner's last hold left (another
+    // owner's hold in between) adds one to the count the lock's file keeps.
     void CountHold();
     void CloseFile();
 

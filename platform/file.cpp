@@ -75,7 +75,7 @@ const size_t HOLD_COUNT_BYTES = 8;
 }  // namespace
 
 // The system's own calls: the lock's count is no part of the data the seam's reads and writes count.
-bool File::CountHold(uint64_t& before) {
+bool File::ReadHoldCount(uint64_t& count) {
     uint8_t bytes[HOLD_COUNT_BYTES] = {};
     for (size_t done = 0; done < HOLD_COUNT_BYTES;) {
         const int64_t got = ReadSomeAt(bytes + done, HOLD_COUNT_BYTES - done, static_cast<int64_t>(done));
@@ -83,10 +83,14 @@ bool File::CountHold(uint64_t& before) {
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
-    before = 0;
-    for (size_t i = HOLD_COUNT_BYTES; i-- > 0;) before = (before << 8) | bytes[i];
-    const uint64_t after = before + 1;
-    for (size_t i = 0; i < HOLD_COUNT_BYTES; ++i) bytes[i] = static_cast<uint8_t>(after >> (8 * i));
+    count = 0;
+    for (size_t i = HOLD_COUNT_BYTES; i-- > 0;) count = (count << 8) | bytes[i];
+    return true;
+}
+
+bool File::WriteHoldCount(uint64_t count) {
+    uint8_t bytes[HOLD_COUNT_BYTES];
+    for (size_t i = 0; i < HOLD_COUNT_BYTES; ++i) bytes[i] = static_cast<uint8_t>(count >> (8 * i));
     return WriteSomeAt(bytes, HOLD_COUNT_BYTES, 0) == static_cast<int64_t>(HOLD_COUNT_BYTES);
 }
 

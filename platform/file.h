@@ -98,9 +98,10 @@ public:
     bool LockExclusive();
     LockAttempt TryLockExclusive();
     void Unlock();
-    // For the holder of the lock: adds one to the count of holds the file keeps in its first
-    // eight bytes (zero in a new file); `before` gets the count found.
-    bool CountHold(uint64_t& before);
+    // For the holder of the lock: the count of holds the file keeps in its first eight bytes
+    // (zero in a new file), and a new one.
+    bool ReadHoldCount(uint64_t& count);
+    bool WriteHoldCount(uint64_t count);
     // Releases the handle; false when the system reported an error doing so.
     bool Close();
 

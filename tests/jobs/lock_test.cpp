@@ -43,4 +43,28 @@ TEST(JobLock, AMessageIsShownOnlyOnceTheLockIsLetGo) {
     EXPECT_TRUE(ReadBytes(path) == noise);
 }
 
+// Whether the owner has to look through the private folder at this hold, as a job does.
+bool LooksAtHold(CJobLock& lock, const std::string& folder) {
+    EXPECT_TRUE(lock.Hold(folder));
+    const bool looks = lock.OthersMayHaveHeld();
+    lock.FolderSeen();
+    lock.Release();
+    return looks;
+}
+
+// An owner looks through the private folder again exactly when another held the lock since
+// its own last hold, however many holds each makes in a row.
+TEST_F(JobTest, AnOwnerOfTheLockLooksAgainOnlyAfterAnotherOwnersHold) {
+    CJobLock first(view);
+    CJobLock second(view);
+    const std::string folder = privateFolder.Path();
+    const struct Hold {
+        CJobLock* owner;
+        bool looks;
+    } holds[] = {{&first, true},   {&first, false}, {&first, false}, {&second, true}, {&second, false},
+                 {&first, true},   {&first, false}, {&second, true}, {&first, true},  {&second, true}};
+    int i = 0;
+    for (const Hold& hold : holds) EXPECT_EQ(LooksAtHold(*hold.owner, folder), hold.looks) << "hold " << i++;
+}
+
 }  // namespace
