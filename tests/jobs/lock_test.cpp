@@ -63,8 +63,8 @@ TEST_F(JobTest, AnOwnerOfTheLockLooksAgainOnlyAfterAnotherOwnersHold) {
         bool looks;
     } holds[] = {{&first, true},   {&first, false}, {&first, false}, {&second, true}, {&second, false},
                  {&first, true},   {&first, false}, {&second, true}, {&first, true},  {&second, true}};
-    int i = 0;
-    for (const Hold& hold : holds) EXPECT_EQ(LooksAtHold(*hold.owner, folder), hold.looks) << "hold " << i++;
+    for (size_t i = 0; i < sizeof holds / sizeof holds[0]; ++i)
+        EXPECT_EQ(LooksAtHold(*holds[i].owner, folder), holds[i].looks) << "hold " << i;
 }
 
 }  // namespace
