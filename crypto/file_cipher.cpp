@@ -97,17 +97,12 @@ int CFileCipher::EncryptFile(const std::string& path, const std::string& passwor
     platform::File source;
     // Held against writers, renames and deletion for the whole seal where the system allows it.
     if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
-    return EncryptSource(source, path, password, signature, trailer);
+    return EncryptOpenFile(source, path, password, signature, trailer);
 }
 
 int CFileCipher::EncryptOpenFile(platform::File& source, const std::string& path, const std::string& password,
                                  const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
-    return EncryptSource(source, path, password, signature, trailer);
-}
-
-int CFileCipher::EncryptSource(platform::File& source, const std::string& path, const std::string& password,
-                               const int signature[SIGNATURE_LENGTH], const std::string& trailer) {
     const SourceState read = StateOf(source);
     const int64_t length = read.identity.length;
     if (!read.Valid()) return FC_SOURCE_ERROR;
@@ -215,17 +210,12 @@ int CFileCipher::DecryptFile(const std::string& path, const std::string& passwor
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
     platform::File source;
     if (!source.Open(path, platform::OpenMode::Held)) return FC_SOURCE_ERROR;
-    return DecryptSource(source, path, password, signature, bodyEnd);
+    return DecryptOpenFile(source, path, password, signature, bodyEnd);
 }
 
 int CFileCipher::DecryptOpenFile(platform::File& source, const std::string& path, const std::string& password,
                                  const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
     if (CheckMemory() != FC_OK) return FC_LOW_MEMORY;
-    return DecryptSource(source, path, password, signature, bodyEnd);
-}
-
-int CFileCipher::DecryptSource(platform::File& source, const std::string& path, const std::string& password,
-                               const int signature[SIGNATURE_LENGTH], int64_t bodyEnd) {
     const SourceState read = StateOf(source);
     const int64_t fileLength = read.identity.length;
     if (!read.Valid()) return FC_SOURCE_ERROR;

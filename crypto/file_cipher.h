@@ -109,10 +109,6 @@ public:
     static bool IsTemporaryName(const std::string& name);
 
 private:
-    int EncryptSource(platform::File& source, const std::string& path, const std::string& password,
-                      const int signature[SIGNATURE_LENGTH], const std::string& trailer);
-    int DecryptSource(platform::File& source, const std::string& path, const std::string& password,
-                      const int signature[SIGNATURE_LENGTH], int64_t bodyEnd);
     // The two digits of the pad length in a container's header.
     struct PadDigits {
         int tens = 0;
